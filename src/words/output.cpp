@@ -114,10 +114,16 @@ static bool is_blank_or_control(char c) { return static_cast<unsigned char>(c) <
 // sub's body); nothing is written without it.
 void word_dot_quote()
 {
+    const char* const word_start = token_start;
+    const char* const word_end = token_end;
     const char* text_start = scan_pos;  // just after the ." token
     next_token();
     while (!is_lone('"')) {
-        if (scan_pos == line_end) throw ERROR{"Error in '.\"', text must end with \""};
+        if (scan_pos == line_end) {
+            token_start = word_start;  // the error names the ." itself
+            token_end = word_end;
+            throw ERROR{"Error in '.\"', text must end with \""};
+        }
         next_token();
     }
     const char* text_end = token_start;

@@ -77,8 +77,10 @@ class KeyWait:
         self.wait_until_reading()
         os.write(self.pty.master, b"5 +\n")
         self.expect_wait_then_key(process, b"x")
+        # The error report follows on standard error, the same terminal here; then the hint.
         self.assertEqual(self.pty.seen, BANNER + b"1 2 + .\r\n3  ok\r\n5 +\r\nERROR: Stack underflow\r\n"
-                         + HINT + HINT_ERASED)
+                         b"<stdin>:2:3: error: Stack underflow\r\n    2 | 5 +\r\n      |   ^\r\n"
+                         b"note: data stack (bottom to top): 5\r\n" + HINT + HINT_ERASED)
 
     def test_ctrl_c_is_just_the_key(self):
         # Signals are off while the key is read: Ctrl-C cannot kill the process with echo off.
@@ -120,10 +122,12 @@ class KeyWait:
             process = self.pty.start(BINARY, {"TERM": self.TERM, "HOME": self.home.name}, stdin=program,
                                      stdout=output)
             self.pty.wait_for(lambda: self.pty.seen.endswith(HINT), "the hint")
-            self.assertEqual(self.pty.seen, HINT)
+            # Before it only the error report, on standard error (the terminal here).
+            self.assertTrue(self.pty.seen.startswith(b"<stdin>:2:3: error: Stack underflow\r\n"), self.pty.seen)
+            shown = len(self.pty.seen)
             os.write(self.pty.master, b"k")
             self.assertEqual(wait_exit(process), 1)
-            self.assertEqual(self.pty.drain(), HINT + HINT_ERASED)
+            self.assertEqual(self.pty.drain()[shown:], HINT_ERASED)
             output.seek(0)
             self.assertEqual(output.read(), BANNER.replace(b"\r\n", b"\n") + b"1  ok\nERROR: Stack underflow\n")
 
