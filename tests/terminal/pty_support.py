@@ -67,8 +67,10 @@ class Pty:
 
     def wait_for_error(self, error_line):
         """The "ERROR: ..." line, then the error report that the same terminal shows from
-        standard error, to its last line (the data stack)."""
-        report_end = re.compile(rb"note: (data stack \(bottom to top\): [^\r\n]*|the data stack is empty)\r\n$")
+        standard error, to its last line (the data stack), and the key wait's hint when the
+        terminal is the controlling one."""
+        report_end = re.compile(rb"note: (data stack \(bottom to top\): [^\r\n]*|the data stack is empty)\r\n"
+                                rb"(press any key to end the run)?$")
         self.wait_for(lambda: error_line in self.seen and report_end.search(self.seen) is not None,
                       repr(error_line) + " and the error report")
 
