@@ -23,10 +23,10 @@ static bool wants_line_editing()
     return terminal != nullptr && *terminal != '\0' && std::strcmp(terminal, "dumb") != 0;
 }
 
-std::unique_ptr<LINE_SOURCE> open_standard_input(WORD_NAMES names)
+std::unique_ptr<LINE_SOURCE> open_standard_input(const RUN_VIEW& view)
 {
     if (wants_line_editing()) {
-        if (auto editor = open_line_editor(names)) return editor;
+        if (auto editor = open_line_editor(view)) return editor;
     }
     return std::make_unique<LINE_READER>(STDIN_FILENO);
 }

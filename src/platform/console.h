@@ -10,7 +10,7 @@ bool stdout_is_terminal();  // decides unit-buffered (terminal) or fully buffere
 // editor when standard input and standard output are both terminals and TERM names one
 // other than "dumb"; otherwise (a pipe or a file, output redirected, TERM unset or dumb)
 // the plain reader, so that a script sees every byte as it always has.
-std::unique_ptr<LINE_SOURCE> open_standard_input(WORD_NAMES names);
+std::unique_ptr<LINE_SOURCE> open_standard_input(const RUN_VIEW& view);
 
 // After an error: one key from the controlling terminal (/dev/tty), not echoed, never from
 // standard input. While it waits, "press any key to end the run" stands on the terminal,
