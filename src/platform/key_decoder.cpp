@@ -149,13 +149,13 @@ KEY_EVENT KEY_DECODER::after_escape(BYTE_SOURCE& source)
         return {control_sequence(source, sequence), 0};
     }
     if (byte == escape_byte) {  // Alt with a key that sends a sequence itself (rxvt's Alt-Left)
-        const int next = take(source, true);
-        if (next < 0) return {KEY::escape, 0};
-        if (next != '[' && next != 'O') {
-            pending = next;
+        const int introducer = take(source, true);
+        if (introducer < 0) return {KEY::escape, 0};
+        if (introducer != '[' && introducer != 'O') {
+            pending = introducer;
             return {KEY::unknown, 0};
         }
-        sequence.add(next);
+        sequence.add(introducer);
         const KEY key = control_sequence(source, sequence);
         return {with_modifier(key, 1 + modifier_alt), 0};
     }

@@ -126,7 +126,7 @@ private:
 // flagged signals let through.
 class TERMINAL_INPUT final : public BYTE_SOURCE {
 public:
-    const sigset_t* waiting_mask = nullptr;  // set while a line is read
+    sigset_t waiting_mask{};  // the signal mask while a key is awaited, set for each line
 
     int next_byte(bool more_of_a_key) override
     {
@@ -149,7 +149,7 @@ public:
                 left.tv_nsec = static_cast<long>(nanoseconds % 1000000000LL);
             }
             pollfd ready{STDIN_FILENO, POLLIN, 0};
-            const int result = ::ppoll(&ready, 1, more_of_a_key ? &left : nullptr, waiting_mask);
+            const int result = ::ppoll(&ready, 1, more_of_a_key ? &left : nullptr, &waiting_mask);
             if (result < 0 && errno == EINTR) continue;
             if (result < 0) return failed;
             if (result == 0) return timed_out;
@@ -425,7 +425,7 @@ LINE_STATUS LINE_EDITOR::read_line(char* dest, std::size_t room, std::size_t& le
     length = 0;
     (void)::tcgetattr(STDIN_FILENO, &settings_between_lines);
     const SIGNALS_WHILE_READING signals;
-    terminal.waiting_mask = &signals.waiting();
+    terminal.waiting_mask = signals.waiting();
     interrupt_requested = 0;
     suspend_requested = 0;
     continued = 0;
@@ -581,6 +581,7 @@ void LINE_EDITOR::redraw_for_new_size()
     const std::size_t old_columns = columns();
     el_resize(editor);
     const std::size_t new_columns = columns();
+    // cppcheck-suppress knownConditionTrueFalse ; el_resize has just changed what columns() reads
     if (new_columns == old_columns) return;  // only the height changed: the line stands as it was
     const LineInfoW* const info = el_wline(editor);
     const std::wstring before_cursor = prompt + std::wstring{info->buffer, info->cursor};
@@ -682,6 +683,7 @@ unsigned char LINE_EDITOR::suspend()
     sigset_t blocked;
     ::sigprocmask(SIG_UNBLOCK, &unblocked, &blocked);
     (void)::raise(SIGTSTP);  // unblocked: taken before raise returns, and the process stops here
+    // cppcheck-suppress unreachableCode ; raise returns, once the process is resumed
     ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
     ::sigaction(SIGTSTP, &flag, nullptr);
     if (have_editing) (void)::tcsetattr(STDIN_FILENO, TCSADRAIN, &editing);

@@ -2,6 +2,7 @@
 // the sequences a terminfo entry adds, Alt keys, UTF-8 and bytes that are not, and what
 // happens at a pause (a lone Escape) and to malformed sequences: read whole and dropped,
 // never a byte of their tail left over as text.
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -39,7 +40,7 @@ static std::string name_of(KEY_EVENT event)
         const char32_t c = event.character;
         if (c >= 0x20 && c < 0x7F) return std::string(1, static_cast<char>(c));
         char text[16];
-        std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+        (void)std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
         return text;
     }
     case KEY::escape: return "Escape";
@@ -217,8 +218,11 @@ TEST(KeyDecoder, SignalsAndFailures)
     // A signal while no key is begun: interrupted, nothing read.
     class SIGNALLED final : public BYTE_SOURCE {
     public:
-        int calls = 0;
-        int next_byte(bool) override { return ++calls == 1 ? interrupted : calls == 2 ? 'a' : failed; }
+        int next_byte(bool) override { return results[std::min<std::size_t>(calls++, 2)]; }
+
+    private:
+        const int results[3] = {interrupted, 'a', failed};
+        std::size_t calls = 0;
     } source;
     KEY_DECODER decoder;
     EXPECT_EQ(decoder.next(source).key, KEY::interrupted);

@@ -91,5 +91,5 @@ TEST(ScreenLayout, CursorRowOfAWrappedLine)
     };
     for (const auto& c : cases)
         EXPECT_EQ(cursor_row(c.text, c.columns), c.row) << c.text.size() << " characters at " << c.columns << " columns";
-    std::setlocale(LC_CTYPE, saved.c_str());
+    (void)std::setlocale(LC_CTYPE, saved.c_str());
 }
