@@ -9,6 +9,7 @@ variables the test names (TERM, HOME), and the terminal gets a fixed size.
 import fcntl
 import os
 import re
+import select
 import struct
 import subprocess
 import sys
@@ -133,11 +134,13 @@ class Job:
         self.commands = os.fdopen(commands, "w")
 
     def next_event(self, seconds=10.0):
-        import select
         ready, _, _ = select.select([self.events], [], [], seconds)
         if not ready:
             raise AssertionError("no word from the job shell")
         return self.events.readline().strip()
+
+    def events_waiting(self):
+        return bool(select.select([self.events], [], [], 0)[0])
 
     def fg(self):
         self.commands.write("fg\n")
