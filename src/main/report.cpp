@@ -164,8 +164,13 @@ void append_call_notes(std::string& out)
                 // No sub runs this text: the call's own ';' was read by a ':' in its body,
                 // so the record stayed behind. The calling token ends at scan_pos.
                 const char* start = record.scan_pos;
-                while (start > record.line_start && start > source_buffer && !is_separator(start[-1])) --start;
-                append_note(out, start, record.scan_pos, "a sub called here has not returned: a ':' in its body read its closing ';'");
+                if (start >= source_buffer && start <= input_pos) {
+                    while (start > record.line_start && start > source_buffer && !is_separator(start[-1])) --start;
+                    append_note(out, start, record.scan_pos,
+                                "in sub " + std::string{start, record.scan_pos} +
+                                    ", called here, which never returned: a ':' in its body read the ';' that would "
+                                    "have ended it");
+                }
             }
         }
         callee_body = record.line_start;
@@ -234,14 +239,15 @@ std::string refused_line_report(std::string_view message, std::string_view head,
 {
     const std::uint64_t number = lines_read() + 1;
     std::string out = "<stdin>:" + std::to_string(number) + ":1: error: " + std::string{message} + '\n';
-    // The head is not in the stored text (it was refused): shown from a copy.
-    const std::string copy{head};
-    const SOURCE_LINE line{number, copy.data(), copy.data() + copy.size()};
+    // Enough of the line to know it by: up to 72 bytes, not ending inside a character.
+    constexpr std::size_t shown_bytes = 72;
+    std::size_t cut = std::min(head.size(), shown_bytes);
+    while (cut < head.size() && cut > 0 && (static_cast<unsigned char>(head[cut]) & 0xC0) == 0x80) --cut;
     std::string shown;
-    append_shown(shown, line.start, line.end);
+    append_shown(shown, head.data(), head.data() + cut);
     const std::string label = std::to_string(number);
     const std::size_t width = std::max<std::size_t>(5, label.size() + 1);
-    out += std::string(width - label.size(), ' ') + label + " | " + shown + (head.size() < length ? "...\n" : "\n");
+    out += std::string(width - label.size(), ' ') + label + " | " + shown + (cut < length ? "...\n" : "\n");
     out += std::string(width, ' ') + " | ^\n";
     out += "note: this line has " + std::to_string(length) + " characters, and " + std::to_string(room) + " of the " +
            std::to_string(source_buffer_size - 1) +
