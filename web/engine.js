@@ -50,10 +50,18 @@ Module['forthEngine'] = function (options) {
         }
     }
 
+    // The error report of the run that has just ended, as text; '' after any other end.
+    function takeReport() {
+        const size = _forth_report_size();
+        if (size === 0) return '';
+        const address = _forth_report();
+        return new TextDecoder().decode(HEAPU8.slice(address, address + size));
+    }
+
     function lineResult(code) {
         if (code === noRun) throw new Error('no run is open: call start() first');
         open = code === running;
-        return {output: takeOutput(), ended: !open, status: open ? null : code};
+        return {output: takeOutput(), ended: !open, status: open ? null : code, report: open ? '' : takeReport()};
     }
 
     return {
@@ -62,7 +70,7 @@ Module['forthEngine'] = function (options) {
             open = false;
             pieces = [];
             const status = withBytes(bytes, _forth_run);
-            return {output: takeOutput(), status: status};
+            return {output: takeOutput(), status: status, report: takeReport()};
         },
         start() {
             pieces = [];

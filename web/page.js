@@ -228,13 +228,21 @@ const runStatus = byId('run-status');
 const exampleChoice = byId('example');
 const exampleAbout = byId('example-about');
 const output = new Screen(byId('output'));
+const runReport = byId('run-report');
 let runStarted = 0;
+
+// The error report under the output it follows, or nothing.
+function showReport(element, report) {
+    element.textContent = report || '';
+    element.hidden = !report;
+}
 
 const programRunner = new Runner(
     (piece) => output.add(piece),
     (result) => {
         output.flush(true);
         setRunning(false);
+        showReport(runReport, result.report);
         if (result.failed) {
             runStatus.textContent = `The engine failed: ${result.failed}`;
         } else if (result.status === 0) {
@@ -253,6 +261,7 @@ function setRunning(running) {
 function runProgram() {
     if (programRunner.busy) programRunner.stop();
     output.clear();
+    showReport(runReport, '');
     runStatus.textContent = 'Running…';
     runStarted = performance.now();
     setRunning(true);
@@ -355,6 +364,7 @@ const consoleScreen = new Screen(byId('console-log'));
 const lineInput = byId('console-line');
 const consoleStop = byId('console-stop');
 const consoleStatus = byId('console-status');
+const consoleReport = byId('console-report');
 let sessionOpen = false;
 const typed = [];           // every line typed, for Up and Down
 let queued = [];            // lines entered (typed ahead, or pasted) that have not run yet
@@ -369,6 +379,7 @@ const consoleRunner = new Runner(
         if (result.failed) {
             endSession(`The engine failed: ${result.failed}`);
         } else if (result.ended) {
+            showReport(consoleReport, result.report);
             endSession(result.status === 0
                 ? 'The session has ended with exit status 0 (QUIT, or Ctrl+D on an empty line).'
                 : `The session has ended with exit status ${result.status}: an error.`);
@@ -391,6 +402,7 @@ function startSession() {
     sessionOpen = true;
     queued = [];
     consoleStatus.textContent = '';
+    showReport(consoleReport, '');
     consoleRunner.send({start: true});
     consoleStop.disabled = false;
 }

@@ -23,6 +23,13 @@ int forth_start();
 int forth_line(const char* line, std::size_t size);
 int forth_end();
 
+// The error report of the run that ended last (empty unless it ended with an ERROR): where
+// the error happened, the calls and loops that led there and the data stack, as the
+// console program writes it to standard error. UTF-8 text as far as the program's own
+// text is. Valid until the next run or line.
+const char* forth_report();
+std::size_t forth_report_size();
+
 // Provided by the host (web/output.js in the browser): receives each piece of standard
 // output, in order, as it is written. The bytes are only valid during the call.
 void forth_web_output(const char* bytes, std::size_t size);

@@ -5,7 +5,8 @@
 // Messages in, one at a time and in order: {run: program}, {start: true}, {line: text},
 // {end: true}.
 // Messages out: {output: bytes} with the output written so far, then one of {done: true,
-// ended, status} (ended: the run is over, status is its exit status), {done: true, refused:
+// ended, status, report} (ended: the run is over, status is its exit status, report the
+// error report after an error, else ''), {done: true, refused:
 // true} (a line or end for a session that has already ended) or {done: true, failed: why}.
 'use strict';
 
@@ -48,7 +49,10 @@ const ready = createForth({
 });
 
 function answer(request, engine) {
-    if ('run' in request) return {ended: true, status: engine.run(request.run).status};
+    if ('run' in request) {
+        const result = engine.run(request.run);
+        return {ended: true, status: result.status, report: result.report};
+    }
     let result;
     if ('start' in request) {
         result = engine.start();
@@ -57,7 +61,7 @@ function answer(request, engine) {
     } else {
         result = engine.line(request.line);
     }
-    return {ended: result.ended, status: result.status};
+    return {ended: result.ended, status: result.status, report: result.report};
 }
 
 self.onmessage = async function (event) {

@@ -79,6 +79,29 @@ private:
     std::abort();
 }
 
+// Standard error during a fuzzed run: the error report, which is checked through
+// error_report() instead.
+class DISCARD : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
+// The report after an error names a place ("<stdin>:LINE:COLUMN: error: ") and repeats the
+// message that standard output ends with, and every line of it ends with a newline.
+static bool report_matches(std::string_view report, std::string_view message)
+{
+    const std::string_view first = report.substr(0, report.find('\n'));
+    const std::size_t head = first.find(": error: ");
+    if (!first.starts_with("<stdin>:") || head == std::string_view::npos || !report.ends_with('\n')) return false;
+    const std::string_view place = first.substr(8, head - 8);
+    const std::size_t colon = place.find(':');
+    const auto is_number = [](std::string_view digits) {
+        return !digits.empty() && digits[0] != '0' && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return colon != std::string_view::npos && is_number(place.substr(0, colon)) && is_number(place.substr(colon + 1)) &&
+           first.substr(head + 9) == message;
+}
+
 static void check_run(int status, const OUTPUT_SINK& sink)
 {
     const std::string_view out = sink.kept();
@@ -86,10 +109,13 @@ static void check_run(int status, const OUTPUT_SINK& sink)
     if (data_stack != nullptr || dictionary != nullptr) finding("teardown left the data stack or dictionary", out);
     if (status == 0) {
         if (!out.ends_with(" ok\n") && !(sink.total() == banner.size())) finding("status 0 without a final \" ok\"", out);
+        if (!error_report().empty()) finding("an error report after a run that ended without an error", error_report());
     } else if (status == 1) {
         const std::size_t report = out.rfind("ERROR: ");
         if (report == std::string_view::npos || !out.ends_with('\n') || out.find('\n', report) != out.size() - 1)
             finding("status 1 without an error report as the last line", out);
+        const std::string_view message = out.substr(report + 7, out.size() - report - 8);
+        if (!report_matches(error_report(), message)) finding("the error report does not name a place and the message", error_report());
     } else {
         finding("exit status neither 0 nor 1", out);
     }
@@ -128,7 +154,9 @@ FUZZ_RUN run_fuzz_session(std::string_view input, std::uint64_t step_limit, FUZZ
     const int descriptor = feed == FUZZ_FEED::split_descriptor ? split_descriptor(input) : -1;
     reset_interpreter_state(step_limit);
     OUTPUT_SINK sink;
+    DISCARD no_errors;
     std::streambuf* const saved = std::cout.rdbuf(&sink);
+    std::streambuf* const saved_errors = std::cerr.rdbuf(&no_errors);
     LINE_READER from_memory{input};
     LINE_READER from_descriptor{descriptor};
     FUZZ_RUN run{-1, false, 0, 0};
@@ -138,9 +166,11 @@ FUZZ_RUN run_fuzz_session(std::string_view input, std::uint64_t step_limit, FUZZ
         run.step_limited = true;
     } catch (...) {
         std::cout.rdbuf(saved);
+        std::cerr.rdbuf(saved_errors);
         throw;  // anything else escaping a run is a finding: let the engine report it
     }
     std::cout.rdbuf(saved);
+    std::cerr.rdbuf(saved_errors);
     if (descriptor >= 0) ::close(descriptor);
     if (!run.step_limited) check_run(run.status, sink);
     run.bytes = sink.total();
