@@ -191,6 +191,8 @@ class Lessons(unittest.TestCase):
                 html = lesson["html"] + (lesson["exercise"]["task"] if lesson["exercise"] else "")
                 self.assertEqual(html.count('<code class="language-forth">'), len(lesson["examples"]))
                 self.assertEqual(html.count('<code class="language-output">'), len(lesson["examples"]))
+                self.assertEqual(html.count('<code class="language-report">'),
+                                 sum(example["report"] is not None for example in lesson["examples"]))
                 for kind in lessons.EXERCISE_BLOCKS:
                     self.assertNotIn(f'class="language-{kind}"', html)
                 self.assertNotIn("<h1>", html)
@@ -251,10 +253,18 @@ class LessonFormat(unittest.TestCase):
             self.load(FIXTURE_START + example, name="fixture.md")
 
     def test_a_wrong_claim_is_caught(self):
-        lesson = self.load(FIXTURE_START + "```forth\n2 3 + .\n```\n```output\n6  ok\n```\n\n"
-                           "```forth\n1 0 /\n```\n```output\n ok\n```\n")
-        self.assertNotEqual(example_faults(lesson["examples"][0]), [])
-        self.assertNotEqual(example_faults(lesson["examples"][1]), [])
+        report = ("<stdin>:1:5: error: Division by zero\n    1 | 1 0 /\n      |     ^\n"
+                  "note: data stack (bottom to top): 1 0\n")
+        lesson = self.load(FIXTURE_START + "```forth\n1 0 /\n```\n```output\nERROR: Division by zero\n```\n"
+                           "```report\n" + report + "```\n\n"
+                           "```forth\n2 3 + .\n```\n```output\n6  ok\n```\n\n"
+                           "```forth\n1 0 /\n```\n```output\n ok\n```\n\n"
+                           "```forth\n1 0 /\n```\n```output\nERROR: Division by zero\n```\n"
+                           "```report\n" + report.replace(":1:5:", ":1:3:") + "```\n")
+        self.assertEqual(example_faults(lesson["examples"][0]), [])
+        for example in lesson["examples"][1:]:
+            with self.subTest(example=example):
+                self.assertNotEqual(example_faults(example), [])
 
     def test_a_check_catches_an_answer_that_only_prints_the_right_thing(self):
         checks = [{"line": "3 CUBE .", "output": "27  ok"}]
