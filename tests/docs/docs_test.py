@@ -48,8 +48,8 @@ class Run:
 
 
 def example_faults(example):
-    """What is wrong with an example's claim that its input writes output (and, unless report is None,
-    that report on standard error): a list of messages, empty when the claim holds."""
+    """What is wrong with an example's claim that its input writes its output (and, unless its
+    report is None, that report on standard error): a list of messages, empty if it holds."""
     output, report = example["output"], example["report"]
     run = Run(example["input"])
     faults = []
@@ -95,7 +95,8 @@ class WordTable(unittest.TestCase):
     def test_every_example_writes_its_output(self):
         for word in self.words:
             with self.subTest(word=word["name"], example=word["example"]):
-                self.assertEqual(example_faults({"input": word["example"], "output": word["output"], "report": None}), [])
+                example = {"input": word["example"], "output": word["output"], "report": None}
+                self.assertEqual(example_faults(example), [])
 
     def test_readme_and_manual_page_are_made_from_the_table(self):
         for path, (now, made) in wordtable.made_files(ROOT).items():
@@ -230,26 +231,31 @@ class LessonFormat(unittest.TestCase):
 
     def test_refuses_what_it_cannot_check(self):
         example = "```forth\n1 .\n```\n```output\n1  ok\n```\n"
-        cases = {
-            "output without its example": FIXTURE_START + "```output\n1  ok\n```\n",
-            "example without its output": FIXTURE_START + "```forth\n1 .\n```\n\ntext\n",
-            "a code block of no known kind": FIXTURE_START + "```\n1 .\n```\n",
-            "an indented code block": FIXTURE_START + "    1 .\n",
-            "an example inside a list": FIXTURE_START + "- item\n\n  " + example.replace("\n", "\n  "),
-            "raw HTML": FIXTURE_START + "<div>hidden</div>\n",
-            "no title": "Some text.\n\n" + example,
-            "a heading of its own": FIXTURE_START + "## More\n\n" + example,
-            "a check without its expect": FIXTURE_START + EXERCISE + "```check\n3 CUBE .\n```\n```wrong\nx\n```\n",
-            "a check of two lines": FIXTURE_START + EXERCISE +
-            "```check\n3 CUBE .\n4 CUBE .\n```\n```expect\n27  ok\n```\n```wrong\nx\n```\n",
-            "an exercise without a wrong answer": FIXTURE_START + EXERCISE + "```check\n3 CUBE .\n```\n```expect\n27  ok\n```\n",
-            "an answer before the exercise": FIXTURE_START + "```answer\n1\n```\n",
-            "an example in the exercise": FIXTURE_START + EXERCISE + example,
-        }
-        for case, text in cases.items():
-            with self.subTest(case=case), self.assertRaises(ValueError):
-                self.load(text)
-        with self.assertRaises(ValueError):
+        check = "```check\n3 CUBE .\n```\n```expect\n27  ok\n```\n"
+        wrong = "```wrong\nx\n```\n"
+        cases = [  # (what, lesson text, part of the message that names the fault)
+            ("output without its example", "```output\n1  ok\n```\n", "must directly follow its example"),
+            ("example without its output", "```forth\n1 .\n```\n\ntext\n", "followed directly by its output"),
+            ("a code block of no known kind", "```\n1 .\n```\n", "a code block must be one of"),
+            ("an indented code block", "    1 .\n", "a code block must be one of"),
+            ("an example inside a list", "- item\n\n  " + example.replace("\n", "\n  "), "inside a list"),
+            ("raw HTML", "<div>hidden</div>\n", "raw HTML"),
+            ("a heading of its own", "## More\n\n" + example, "no heading but"),
+            ("a check without its expect", EXERCISE + "```check\n3 CUBE .\n```\n" + wrong,
+             "followed directly by its expect"),
+            ("a check of two lines", EXERCISE + check.replace(".\n", ".\n4 CUBE .\n", 1) + wrong,
+             "a check is one line"),
+            ("an exercise without a wrong answer", EXERCISE + check, "an exercise needs"),
+            ("an exercise without a check", EXERCISE + wrong, "an exercise needs"),
+            ("an answer before the exercise", "```answer\n1\n```\n", "belongs after"),
+            ("an example in the exercise", EXERCISE + check + wrong + example, "examples go before"),
+        ]
+        for case, text, message in cases:
+            with self.subTest(case=case), self.assertRaisesRegex(ValueError, re.escape(message)):
+                self.load(FIXTURE_START + text)
+        with self.assertRaisesRegex(ValueError, "starts with its title"):
+            self.load("Some text.\n\n" + example)
+        with self.assertRaisesRegex(ValueError, "NN-NAME.md"):
             self.load(FIXTURE_START + example, name="fixture.md")
 
     def test_a_wrong_claim_is_caught(self):
