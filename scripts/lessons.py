@@ -49,6 +49,11 @@ def _lines(node):
     return int(first), int(last)
 
 
+def _plain_text(node):
+    """A heading's text, its code spans included (the XML between them is only layout)."""
+    return "".join(part.text or "" for part in node.iter() if _kind(part) in ("text", "code")).strip()
+
+
 def _literal(node):
     """A code block's text, without the newline that ends its last line."""
     return (node.text or "").removesuffix("\n")
@@ -119,7 +124,7 @@ def load_lesson(path, cmark):
         node = blocks[reader.at]
         reader.at += 1
         kind, info = _kind(node), node.get("info")
-        if kind == "heading" and "".join(node.itertext()).strip() == EXERCISE_HEADING:
+        if kind == "heading" and _plain_text(node) == EXERCISE_HEADING:
             if exercise is not None or node.get("level") != "2":
                 reader.fail(node, f"one '## {EXERCISE_HEADING}' heading at most")
             exercise = {"task": "", "answer": None, "checks": [], "wrong": []}
@@ -162,7 +167,7 @@ def load_lesson(path, cmark):
     html = _cmark(cmark, ["--to", "html"], "\n".join(body)).removesuffix("\n")
     if exercise is not None:
         exercise["task"] = _cmark(cmark, ["--to", "html"], "\n".join(kept[exercise_line:])).removesuffix("\n")
-    return {"name": match.group(2), "title": "".join(blocks[0].itertext()).strip(), "html": html,
+    return {"name": match.group(2), "title": _plain_text(blocks[0]), "html": html,
             "examples": examples, "exercise": exercise}
 
 

@@ -206,7 +206,7 @@ class Lessons(unittest.TestCase):
 
 
 # Small lessons that show what the format refuses and what the checks catch.
-FIXTURE_START = "# A lesson\n\nSome text.\n\n"
+FIXTURE_START = "# A *lesson* on `.`\n\nSome text.\n\n"
 EXERCISE = "## Exercise\n\nDefine `CUBE`.\n\n```answer\n: CUBE DUP DUP * * ;\n```\n"
 
 
@@ -221,7 +221,7 @@ class LessonFormat(unittest.TestCase):
         lesson = self.load(FIXTURE_START + "```forth\n1 2 + .\n```\n```output\n3  ok\n```\n\n" + EXERCISE +
                            "```check\n3 CUBE .\n```\n```expect\n27  ok\n```\n```wrong\n: CUBE DUP * ;\n```\n")
         self.assertEqual(lesson["name"], "fixture")
-        self.assertEqual(lesson["title"], "A lesson")
+        self.assertEqual(lesson["title"], "A lesson on .")
         self.assertEqual(lesson["examples"], [{"input": "1 2 + .", "output": "3  ok", "report": None}])
         self.assertEqual(lesson["exercise"]["answer"], ": CUBE DUP DUP * * ;")
         self.assertEqual(lesson["exercise"]["checks"], [{"line": "3 CUBE .", "output": "27  ok"}])
