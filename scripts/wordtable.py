@@ -61,7 +61,7 @@ def readme_table(words):
         output = ", a new line, then ".join(_markdown_code(part) for part in word["output"].split("\n"))
         lines.append(f"| {_markdown_code(word['name'])} | {_markdown_code(word['effect'])} | "
                      f"{_markdown_text(word['description'])} | {_markdown_code(word['example'])} | {output} |")
-    return lines
+    return lines + [""]  # else the end marker would be read as one more row of the table
 
 
 # The manual page: an mdoc tag list, as mandoc and groff read it. In a macro's argument "-"
