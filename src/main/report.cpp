@@ -16,7 +16,8 @@ namespace {
 std::string number_text(double x)
 {
     char text[number_text_size];
-    return std::string{text, format_number(x, text)};
+    const std::size_t length = format_number(x, text);
+    return {text, length};
 }
 
 // The values from the cell at index top to the bottom of the data stack, bottom first.
@@ -92,7 +93,7 @@ void append_excerpt(std::string& out, const SOURCE_LINE& line, const char* from,
 // A note with a place: its line, and the stretch start..end marked in the stored text.
 void append_note(std::string& out, const char* start, const char* end, const std::string& text)
 {
-    SOURCE_PLACE place;
+    SOURCE_PLACE place{};
     if (!find_place(start, place)) {
         out += "note: " + text + '\n';
         return;
@@ -114,9 +115,9 @@ const char* token_end_from(const char* p, const char* limit)
 const WORT* sub_with_body(const char* body)
 {
     if (dictionary == nullptr) return nullptr;
-    for (const WORT& word : *dictionary)
-        if (word.type == SUB && word.start == body) return &word;
-    return nullptr;
+    const auto found = std::find_if(dictionary->begin(), dictionary->end(),
+                                    [body](const WORT& word) { return word.type == SUB && word.start == body; });
+    return found == dictionary->end() ? nullptr : &*found;
 }
 
 // Whether the stored text just before end spells the sub's name.
@@ -210,7 +211,7 @@ std::vector<std::string> open_loops_text()
 std::string token_error_report(std::string_view message)
 {
     std::string out;
-    SOURCE_PLACE place;
+    SOURCE_PLACE place{};
     std::int32_t found_top = data_stack == nullptr ? 0 : data_stack->top;
     if (token_start == nullptr || !find_place(token_start, place)) {
         out += "<stdin>:" + std::to_string(lines_read()) + ": error: " + std::string{message} + '\n';
@@ -221,7 +222,7 @@ std::string token_error_report(std::string_view message)
         found_top = top_as_found(end);
         out += place_prefix(place) + "error: " + std::string{message} + '\n';
         append_excerpt(out, place.line, token_start, end);
-        SOURCE_LINE next;
+        SOURCE_LINE next{};
         if (end > place.line.end && next_stored_line(place.line, next)) {
             const std::string first = std::to_string(place.line.number);
             append_note(out, next.start, end,

@@ -92,7 +92,7 @@ TEST(Stepping, EveryProgramGivesWhatARunWithoutStopsGives)
     for (const fs::path& path : programs) {
         const std::string input = file_bytes(path);
         const SESSION_RESULT whole = run_in_process(input);
-        const std::string whole_report = error_report();
+        const std::string whole_report{std::string_view{error_report()}};  // the next run replaces it
         for (const std::uint64_t count : {std::uint64_t{1}, std::uint64_t{7}, std::uint64_t{1000}}) {
             const STEPPED_RUN stepped = run_stepped(input, count);
             EXPECT_EQ(stepped.out, whole.out) << path << " in steps of " << count;
