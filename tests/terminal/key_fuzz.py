@@ -166,7 +166,7 @@ class Session:
         return self.job.events_waiting()
 
     def finish(self, expected):
-        event = self.job.next_event(20.0)
+        event = self.next_event()
         if not event.startswith("exited"):
             self.fail(f"expected the end of the run, got {event!r}")
         status = int(event.split()[1])
@@ -176,9 +176,15 @@ class Session:
             self.fail("terminal settings not restored")
         self.check_sanitizers()
 
+    def next_event(self):
+        try:
+            return self.job.next_event(20.0)
+        except AssertionError:
+            self.fail("hang: no word from the job shell within 20 s")
+
     def suspend_and_resume(self):
         self.send(b"\x1a", "Ctrl-Z")
-        event = self.job.next_event(20.0)
+        event = self.next_event()
         if event.startswith("exited"):
             self.fail(f"the run ended at Ctrl-Z: {event}")
         if event != "stopped":
@@ -189,6 +195,9 @@ class Session:
             self.resize()
         self.typed.append("fg")
         self.job.fg()
+        # Until the job has the terminal again, a key would go to the shell, as it does in a
+        # real one: wait until the editor has set the terminal up again.
+        self.reading()
 
     def resize(self):
         self.columns = self.rng.randrange(10, 200)
