@@ -40,7 +40,8 @@ double round_to_double(EXTENDED x);          // nearest double, ties to even; +-
 // The steps in software, each operation rounded to 64 bits and the result to a double. An
 // infinite operand gives what IEEE arithmetic gives in any precision (a literal too long
 // for a double stays infinite through its remaining digits). Cold: the fast paths below
-// call them so rarely that their callers should not keep registers ready for the call.
+// rarely call them, and the compiler then arranges the code around those calls for the
+// fast path (the interpreter's loop, into which literal conversion is inlined, most).
 [[gnu::cold]] double round_sum(double a, double b);                     // round(a + b)
 [[gnu::cold]] double round_product(double a, double b);                 // round(a * b)
 [[gnu::cold]] double round_multiply_add(double a, double b, double c);  // round(round(a * b) + c)
