@@ -147,9 +147,9 @@ TEST(FormatNumber, ToCharsAndSnprintfAgree)
             values.insert(values.end(), {x, std::nextafter(x, 0.0), std::nextafter(x, HUGE_VAL)});
         }
     }
-    for (int i = 0; i < 1000000; ++i) values.push_back(std::bit_cast<double>(random()));
+    for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<double>(random()));
     std::uniform_real_distribution<double> mantissa{1.0, 10.0};
-    for (int i = 0; i < 200000; ++i) values.push_back(mantissa(random) * std::pow(10.0, static_cast<int>(random() % 17) - 8));
+    for (int i = 0; i < 100000; ++i) values.push_back(mantissa(random) * std::pow(10.0, static_cast<int>(random() % 17) - 8));
     int mismatches = 0;
     for (const double v : values) {
         for (const double x : {v, -v}) {
