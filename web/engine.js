@@ -74,8 +74,9 @@ Module['forthEngine'] = function (options) {
         return withNewline;
     }
 
+    // Object.assign, not a spread: emscripten's optimizer of this file takes no object spread.
     function stepResult(code) {
-        return {...lineResult(code), lineInProgress: _forth_line_in_progress() === 1};
+        return Object.assign(lineResult(code), {lineInProgress: _forth_line_in_progress() === 1});
     }
 
     function hexBytes(hex) {

@@ -1,15 +1,22 @@
 // The page's start-up, once every part is loaded: the keys that act across parts, the
 // program from the address (or the first example), and a console session. The parts, in
-// the order index.html loads them: screen.js, runner.js, links.js, program.js, console.js,
-// then this file. Tests: tests/web/.
+// the order index.html loads them: screen.js (output screens), runner.js (engines in
+// workers), links.js (the address), state-panel.js, program.js, console.js, stepping.js,
+// then this file. More parts (a tutorial, a word reference) would each be a section of the
+// page with a script of its own. Tests: tests/web/.
 'use strict';
 
-// Escape stops whatever runs: the program first, else the console's line.
+// Escape stops whatever runs or is being stepped: in the part that has the focus first,
+// else the program, else the console's line.
 document.addEventListener('keydown', (event) => {
     if (event.key !== 'Escape') return;
-    if (programRunner.busy) {
+    const consoleActive = consoleRunner.busy || consoleStepping;
+    const programActive = programRunner.busy || programStepping;
+    if (consoleActive && byId('console-part').contains(document.activeElement)) {
+        stopSession();
+    } else if (programActive) {
         stopProgram();
-    } else if (consoleRunner.busy) {
+    } else if (consoleActive) {
         stopSession();
     }
 });

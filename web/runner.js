@@ -9,11 +9,14 @@
 const workerUrl = URL.createObjectURL(new Blob([forthWorkerSource], {type: 'text/javascript'}));
 
 // An engine in a worker: requests go in order, and stop() ends the worker with whatever it
-// was doing and starts a fresh one at once.
+// was doing and starts a fresh one at once. onOutput gets each piece of output (bytes),
+// onDone the answer to each request, and onEcho(n) the number of a program's line whose
+// output begins there (see worker.js).
 class Runner {
-    constructor(onOutput, onDone) {
+    constructor(onOutput, onDone, onEcho = () => {}) {
         this.onOutput = onOutput;
         this.onDone = onDone;
+        this.onEcho = onEcho;
         this.spawn();
     }
 
@@ -26,6 +29,8 @@ class Runner {
             const message = event.data;
             if (message.output) {
                 this.onOutput(message.output);
+            } else if ('echo' in message) {
+                this.onEcho(message.echo);
             } else {
                 this.waiting -= 1;
                 this.onDone(message);

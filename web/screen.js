@@ -2,7 +2,9 @@
 // log): decoded as UTF-8, every blank and line end as written, only the latest lines kept
 // as a terminal's scrollback keeps them. Also byId, which every file of the page uses.
 // The page's files are plain scripts that share one global scope, loaded in the order
-// index.html lists them; none fetches anything. Tests: tests/web/.
+// index.html lists them; none fetches anything. Control characters in output are shown,
+// not obeyed (see showControls). Tests: tests/web/.
+'use strict';
 
 // A screen keeps the latest lines only, as a terminal's scrollback does: a program that
 // writes for ever must not fill the page's memory, nor make every update lay out more text.
@@ -10,6 +12,46 @@ const screenLines = 2000;
 const screenChars = 100000;
 
 const byId = (id) => document.getElementById(id);
+
+// Characters that a page would obey rather than show: C0 controls but the tab and the line
+// end, DEL, C1 controls, and the marks and overrides of bidirectional text (U+202E turns the
+// text after it around). A terminal obeys some of them (a carriage return goes back to the
+// line's start, overwriting it), so output could pass for the page's own text.
+const controlPattern = /[\x00-\x08\x0B-\x1F\x7F-\x9F\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/;
+const controlPatternAll = new RegExp(controlPattern.source, 'g');
+
+// How a control character shows: C0 and DEL in the terminal's caret notation (^M is a
+// carriage return, ^[ an escape), the rest by their code point.
+function controlName(character) {
+    const code = character.codePointAt(0);
+    if (code < 0x20) return '^' + String.fromCharCode(code + 0x40);
+    if (code === 0x7F) return '^?';
+    return 'U+' + code.toString(16).toUpperCase().padStart(4, '0');
+}
+
+// A fragment of nodes for text with its control characters made visible. Each control character stays in
+// the text (so the text, copied, is still exactly the output) but in a span of its own that
+// shows its name instead and keeps whatever it does to the text after it inside the span.
+function showControls(text) {
+    const nodes = document.createDocumentFragment();
+    if (!controlPattern.test(text)) {
+        nodes.append(text);
+        return nodes;
+    }
+    let at = 0;
+    for (const match of text.matchAll(controlPatternAll)) {
+        if (match.index > at) nodes.append(text.slice(at, match.index));
+        const shown = document.createElement('span');
+        shown.className = 'control';
+        shown.dataset.name = controlName(match[0]);
+        shown.title = `control character ${shown.dataset.name}, shown rather than obeyed`;
+        shown.textContent = match[0];
+        nodes.append(shown);
+        at = match.index + match[0].length;
+    }
+    if (at < text.length) nodes.append(text.slice(at));
+    return nodes;
+}
 
 function countLines(text) {
     let count = 0;
@@ -95,12 +137,14 @@ class Screen {
         }
         // A node of its own for each update: dropping old output then removes whole nodes,
         // where changing one long text node would cost as much as showing all of it again.
-        const node = className ? document.createElement('span') : document.createTextNode(text);
         if (className) {
+            const node = document.createElement('span');
             node.className = className;
             node.textContent = text;
+            element.append(node);
+        } else {
+            element.append(showControls(text));
         }
-        element.append(node);
         this.length += text.length;
         this.lines += lines;
         this.trim();
@@ -134,6 +178,30 @@ class Screen {
             note.className = 'note trimmed';
             note.textContent = '[earlier output is not shown]\n';
             this.element.prepend(note);
+        }
+    }
+}
+
+// The error report (what the interpreter writes to standard error after an ERROR) in its
+// own block under the output. Its notes wrap to the width of a phone; each excerpt of a
+// source line with the marks under it keeps its columns, scrolled sideways on its own if it
+// is wider than the block, so that the marks stay under their token.
+function showReport(element, report) {
+    element.textContent = '';
+    element.hidden = !report;
+    if (!report) return;
+    let excerpt = null;
+    for (const line of report.split(/(?<=\n)/)) {
+        if (/^ +\d* \| /.test(line)) {
+            if (!excerpt) {
+                excerpt = document.createElement('span');
+                excerpt.className = 'excerpt';
+                element.append(excerpt);
+            }
+            excerpt.append(line);
+        } else {
+            excerpt = null;
+            element.append(line);
         }
     }
 }
