@@ -239,12 +239,12 @@ lineInput.addEventListener('keydown', (event) => {
 // Pasted lines run one after the other, as pasted into a terminal; the text after the last
 // line end stays in the line. A text field would otherwise drop the line ends. A paste after
 // the session has ended (with the mouse, Ctrl+V or a menu) starts a new one and keeps what
-// was pasted.
+// was pasted. The page puts the text in itself, so that it goes in the same way whatever
+// the paste came from.
 lineInput.addEventListener('paste', (event) => {
+    event.preventDefault();
     if (!sessionOpen) startSession();
     const pasted = event.clipboardData.getData('text/plain');
-    if (!/[\r\n]/.test(pasted)) return;
-    event.preventDefault();
     const before = lineInput.value.slice(0, lineInput.selectionStart);
     const after = lineInput.value.slice(lineInput.selectionEnd);
     const lines = (before + pasted).split(/\r\n|\r|\n/);

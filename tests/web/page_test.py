@@ -465,6 +465,229 @@ def restore_after_stop_and_what_the_status_says(ctx):
     expect(page.eval("document.getElementById('console-restore').disabled"), "Restore offered after New session")
 
 
+# ---- What was found, fixed
+
+
+@test
+def choosing_an_example_keeps_the_program_typed(ctx):
+    page = Page(ctx)
+    page.open()
+    page.set_program("1 2 + . \\ mine\n")
+    page.eval("""(() => {
+        const choice = document.getElementById('example');
+        choice.value = 'hello';
+        choice.dispatchEvent(new Event('change'));
+    })()""")
+    hello = (ctx.source_dir / "examples" / "hello.fs").read_text()
+    expect(page.eval("document.getElementById('program').value") == hello, "the example did not open")
+    expect("Your program" in page.text("run-status"), page.text("run-status"))
+    page.eval("""(() => {
+        const choice = document.getElementById('example');
+        choice.value = '(typed)';
+        choice.dispatchEvent(new Event('change'));
+    })()""")
+    expect(page.eval("document.getElementById('program').value") == "1 2 + . \\ mine\n", "the typed program is lost")
+    # An example chosen over an example leaves nothing to keep.
+    page.eval("""(() => {
+        const choice = document.getElementById('example');
+        for (const name of ['squares', 'hello']) {
+            choice.value = name;
+            choice.dispatchEvent(new Event('change'));
+        }
+        choice.value = '(typed)';
+        choice.dispatchEvent(new Event('change'));
+    })()""")
+    expect(page.eval("document.getElementById('program').value") == "1 2 + . \\ mine\n", "the typed program was replaced")
+
+
+def end_console_with_an_error(page, lines=("5 .", "1 0 /")):
+    open_console(page)
+    type_lines(page, lines[:-1])
+    type_line(page, lines[-1])
+    page.wait("/exit status 1/.test(document.getElementById('console-status').textContent)")
+
+
+def banners(page):
+    return console_log(page).count("FORTH-Interpreter")
+
+
+@test
+def escape_after_an_error_starts_no_session(ctx):
+    page = Page(ctx)
+    end_console_with_an_error(page)
+    status = console_status(page)
+    page.browser.press("Escape", key_code=27)
+    time.sleep(0.3)
+    expect(banners(page) == 1 and console_status(page) == status, f"{banners(page)} banners, status {console_status(page)!r}")
+
+
+@test
+def a_paste_after_an_error_starts_a_session_and_keeps_its_lines(ctx):
+    page = Page(ctx)
+    end_console_with_an_error(page)
+    log = console_log(page)
+    # Pasted with the mouse (no key at all): each line runs, the rest stays in the line.
+    page.eval("""(() => {
+        const data = new DataTransfer();
+        data.setData('text/plain', '1 2 + .\\n3 .\\n4');
+        document.getElementById('console-line').dispatchEvent(
+            new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+    })()""")
+    page.wait("document.getElementById('console-log').textContent.endsWith('3 .\\n3  ok\\n')")
+    expect(console_log(page) == log + BANNER.decode() + "1 2 + .\n3  ok\n3 .\n3  ok\n", repr(console_log(page)))
+    expect(page.eval("document.getElementById('console-line').value") == "4", "the rest of the paste")
+
+
+@test
+def ctrl_v_after_an_error_is_a_paste_not_the_any_key(ctx):
+    page = Page(ctx)
+    end_console_with_an_error(page)
+    prevented = page.eval("""(() => {
+        const key = new KeyboardEvent('keydown', {key: 'v', ctrlKey: true, bubbles: true, cancelable: true});
+        document.getElementById('console-line').dispatchEvent(key);
+        return key.defaultPrevented;
+    })()""")
+    expect(not prevented and banners(page) == 1, "Ctrl+V was taken as the key that starts a session")
+    page.eval("""(() => {
+        const data = new DataTransfer();
+        data.setData('text/plain', '7 8 + .');
+        document.getElementById('console-line').dispatchEvent(
+            new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+    })()""")
+    expect(page.eval("document.getElementById('console-line').value") == "7 8 + .", "the pasted text is lost")
+    page.wait("(document.getElementById('console-log').textContent.match(/FORTH-Interpreter/g) || []).length === 2")
+    page.browser.press("Enter", key_code=13, text="\r")
+    page.wait("document.getElementById('console-log').textContent.endsWith('7 8 + .\\n15  ok\\n')")
+
+
+@test
+def up_after_an_error_recalls_the_line_as_it_starts_a_session(ctx):
+    page = Page(ctx)
+    end_console_with_an_error(page)
+    page.browser.press("ArrowUp", key_code=38)
+    expect(page.eval("document.getElementById('console-line').value") == "1 0 /", "Up recalled nothing")
+    page.wait("(document.getElementById('console-log').textContent.match(/FORTH-Interpreter/g) || []).length === 2")
+    page.browser.press("ArrowUp", key_code=38)
+    expect(page.eval("document.getElementById('console-line').value") == "5 .", "the second Up")
+
+
+@test
+def the_copy_link_fallback_keeps_the_page_narrow(ctx):
+    page = Page(ctx)
+    page.open(width=360, height=740)
+    page.set_program(" ".join(f"{n} ." for n in range(400)))
+    page.eval("navigator.clipboard.writeText = () => Promise.reject(new Error('not allowed'))")
+    page.click("copy-link")
+    page.wait("!document.getElementById('link-box').hidden")
+    expect(page.eval("document.getElementById('link-text').value === location.href"), "the box holds another address")
+    expect(page.overflow() <= 0, f"the page is {page.overflow()} px wider than the phone")
+    expect("#p=" not in page.text("run-status"), "the address is in the status line")
+
+
+@test
+def control_characters_in_output_show_and_are_not_obeyed(ctx):
+    page = Page(ctx)
+    # A carriage return, U+202E (right-to-left override) as three bytes, a bell.
+    program = "65 EMIT 13 EMIT 66 EMIT 226 EMIT 128 EMIT 174 EMIT 67 EMIT 68 EMIT 7 EMIT CR\n"
+    page.open("#p=" + b64url(program.encode()) + "&run")
+    page.wait_run_end()
+    # The bytes are all there, exactly: copied, the output is what the program wrote.
+    expect(page.text("output") == BANNER.decode() + "A\rB\u202eCD\x07\n ok\n", repr(page.text("output")))
+    shown = page.eval("""[...document.querySelectorAll('#output .control')].map((c) =>
+        [c.dataset.name, getComputedStyle(c, '::before').content, getComputedStyle(c).unicodeBidi])""")
+    expect(shown == [["^M", '"^M"', "isolate"], ["U+202E", '"U+202E"', "isolate"], ["^G", '"^G"', "isolate"]],
+           f"shown {shown}")
+    # The text after the override reads left to right: C stands left of D.
+    left = page.eval("""(() => {
+        const node = [...document.getElementById('output').childNodes].find((n) => n.nodeType === 3 && n.textContent.startsWith('CD'));
+        const range = document.createRange();
+        range.setStart(node, 0); range.setEnd(node, 1);
+        const c = range.getBoundingClientRect().left;
+        range.setStart(node, 1); range.setEnd(node, 2);
+        return [c, range.getBoundingClientRect().left];
+    })()""")
+    expect(left[0] < left[1], f"C at {left[0]}, D at {left[1]}: the override turned the text")
+
+
+@test
+def the_address_is_updated_lazily_for_a_large_program(ctx):
+    page = Page(ctx)
+    page.open()
+    page.set_program("1 . " * 25000)  # 100 KB
+    page.wait("location.hash.length > 100000", timeout=5)
+    page.eval("""(() => {
+        window.replaced = 0;
+        const replace = history.replaceState.bind(history);
+        history.replaceState = (...args) => { window.replaced += 1; replace(...args); };
+        const editor = document.getElementById('program');
+        editor.focus();
+        editor.setSelectionRange(editor.value.length, editor.value.length);
+    })()""")
+    started = time.monotonic()
+    for _ in range(20):
+        page.browser.type_text("2")
+    typing = time.monotonic() - started
+    during = page.eval("window.replaced")
+    page.wait("window.replaced > 0", timeout=3)
+    expected = "#p=" + b64url(("1 . " * 25000 + "2" * 20).encode())
+    expect(page.eval("location.hash") == expected, "the address does not hold the program")
+    expect(during <= 1 and page.eval("window.replaced") <= 2,
+           f"{during} updates while typing 20 characters in {typing:.2f} s, {page.eval('window.replaced')} in all")
+
+
+@test
+def a_link_in_standard_base64_opens(ctx):
+    page = Page(ctx)
+    # A program whose bytes give +, / and = in standard base64.
+    program = '1 . ." ~~>?? "'
+    encoded = base64.b64encode(program.encode()).decode()
+    expect("+" in encoded and "/" in encoded and "=" in encoded, encoded)
+    for fragment in (encoded, encoded.replace("+", "%2B").replace("/", "%2F").replace("=", "%3D")):
+        page.open(f"#p={fragment}&run")
+        page.wait_run_end()
+        expect(page.eval("document.getElementById('program').value") == program, f"#p={fragment}")
+        expect(page.text("output") == BANNER.decode() + "1 ~~>?? ok\n", repr(page.text("output")))
+
+
+# ---- How it looks
+
+
+@test
+def screenshots_at_1200_and_360_px_in_light_and_dark_without_sideways_scroll(ctx):
+    taken = []
+    for width, height in ((1200, 900), (360, 740)):
+        for dark in (False, True):
+            name = f"{width}-{'dark' if dark else 'light'}"
+            page = Page(ctx)
+            open_console(page, width=width, height=height, dark=dark)
+            # Stepping: inside SQ, called from a loop; the console after a few lines.
+            type_lines(page, [": SQ DUP * ;", "1 3 / 49 49 / 2", "5 0 DO "])
+            page.set_program(": SQ DUP * ;\n3 0 DO I SQ . LOOP\n1 2 + .\n")
+            for _ in range(7):
+                page.click("step")
+                page.wait_program_idle()
+            expect(page.panel("program-state")["marked"] == "DUP", "not stepping in SQ")
+            page.eval("window.scrollTo(0, 0)")
+            page.shot(f"stepping-{name}")
+            taken.append(f"stepping-{name}")
+            expect(page.overflow() <= 0, f"{name}, stepping: {page.overflow()} px wider than the window")
+            # Errors: a run that fails in a sub inside a loop, and a console line that fails.
+            page.set_program(": BAD + + ;\n1 0 DO I BAD LOOP\n")
+            page.click("run")
+            page.wait_run_end()
+            page.eval("document.getElementById('console-line').focus()")
+            type_line(page, "I SQ . 1 0 / LOOP")
+            page.wait("/exit status 1/.test(document.getElementById('console-status').textContent)")
+            page.shot(f"error-{name}")
+            taken.append(f"error-{name}")
+            expect(page.overflow() <= 0, f"{name}, errors: {page.overflow()} px wider than the window")
+            colours = page.eval("""[getComputedStyle(document.body).backgroundColor,
+                getComputedStyle(document.querySelector('#program-state .buffer .failing')).backgroundColor]""")
+            expect(colours[0] == ("rgb(18, 18, 18)" if dark else "rgb(250, 250, 250)"), f"{name}: page {colours[0]}")
+            expect(colours[1] != colours[0], f"{name}: the failing token is not marked")
+    return f"{len(taken)} screenshots in {ctx.shot_dir}"
+
+
 def main():
     chromium, page_dir, source_dir, shot_dir = sys.argv[1:5]
     passed = failed = 0
