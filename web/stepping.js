@@ -26,6 +26,27 @@ function describeStep(state) {
     return `Next: ${storedText(state, state.token)} (${where}).`;
 }
 
+// What the step just taken did, when it moved the mark other than on to the next token:
+// into a sub's body, back out of it, or back to the start of a loop.
+function describeMove(previous, state) {
+    if (!previous || !previous.token || !state || !state.token) return '';
+    const ran = storedText(previous, previous.token);
+    const loop = state.calls.find((call) => call.loop);
+    if ((ran === 'LOOP' || ran === '+LOOP') && state.token[0] < previous.token[0] && loop) {
+        return `${ran} went back to the start of its loop, index ${loop.index[0]} now. `;
+    }
+    if (state.calls.length > previous.calls.length && !state.calls[0].loop && state.calls[0].sub !== null) {
+        return `${state.calls[0].sub} was called: its body runs now, read from where it was defined. `;
+    }
+    if (ran === ';' && state.calls.length < previous.calls.length && previous.calls[0].sub !== null) {
+        return `${previous.calls[0].sub} returned to where it was called. `;
+    }
+    return '';
+}
+
+let programLastStep = null;  // the state before the last step, to tell what the step did
+let consoleLastStep = null;
+
 // ---- The program
 
 function stepProgram() {
@@ -34,6 +55,7 @@ function stepProgram() {
         programRunner.send({step: 1});
     } else {
         beginProgramRun('Stepping…');
+        programLastStep = null;
         programStepping = true;
         editor.readOnly = true;  // the marks stand for the text that runs
         programRunner.send({program: programLines, step: true});
@@ -51,8 +73,9 @@ function runProgramOn(how, status) {
 function showProgramStep(state) {
     programPanel.show(state, 'Before the marked token runs: the stacks as it will find them.');
     showEditorMarks(state && state.token ? editorRanges(state, state.token, 'token') : []);
-    runStatus.textContent = `Stepping. ${describeStep(state)} Step (F10) runs it; the editor is ` +
-        'read-only until the run ends or is stopped.';
+    runStatus.textContent = `Stepping. ${describeMove(programLastStep, state)}${describeStep(state)} ` +
+        'Step (F10) runs it; the editor is read-only until the run ends or is stopped.';
+    programLastStep = state;
 }
 
 stepButton.addEventListener('click', stepProgram);
@@ -74,12 +97,15 @@ function stepConsole() {
     consoleScreen.addMarked(`${line}\n`, 'echo');
     runningLine = line;
     consoleStepping = true;
+    consoleLastStep = null;
     consoleSend('stepLine', {stepLine: line});
 }
 
 function showConsoleStep(state) {
     consolePanel.show(state, 'Before the marked token runs: the stacks as it will find them.');
-    consoleStatus.textContent = `Stepping the line. ${describeStep(state)} Step (F10) runs it.`;
+    consoleStatus.textContent = `Stepping the line. ${describeMove(consoleLastStep, state)}${describeStep(state)} ` +
+        'Step (F10) runs it.';
+    consoleLastStep = state;
 }
 
 consoleStepButton.addEventListener('click', () => {

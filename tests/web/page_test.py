@@ -254,6 +254,7 @@ def program_step(page):
     page.wait_program_idle()
     shown = page.panel("program-state")
     shown["marks"] = page.editor_marks()
+    shown["status"] = page.text("run-status")
     return shown
 
 
@@ -285,6 +286,10 @@ def stepping_a_program_moves_into_the_sub_and_back_with_the_loop(ctx):
     # After LOOP the mark jumps back to I, and the loop's index has gone up.
     expect(seen[11]["marked"] == "I" and "index 1" in seen[11]["calls"][0], f"after LOOP: {seen[11]}")
     expect(seen[7]["values"] == ["0", "0"], f"before *: {seen[7]['values']}")
+    # The status says what a step did besides moving on.
+    expect("SQ was called" in seen[6]["status"], seen[6]["status"])
+    expect("SQ returned" in seen[9]["status"], seen[9]["status"])
+    expect("LOOP went back to the start of its loop, index 1 now" in seen[11]["status"], seen[11]["status"])
     # Each step's output is what the run had written by then; at the end, all of it.
     page.wait_run_end()
     expect(page.text("output") == whole_run, repr(page.text("output")))
