@@ -114,6 +114,7 @@ Module['forthEngine'] = function (options) {
             return open;
         },
         beginLine(text) {
+            if (_forth_line_in_progress() === 1) throw new Error('a line is in progress: step it to its end first');
             return stepResult(withBytes(lineBytes(text), _forth_begin_line));
         },
         step(count) {

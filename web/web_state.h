@@ -22,6 +22,7 @@ extern "C" {
 // writes " ok" and the line is over. Each returns forth_running, or the exit status once
 // the run has ended (an ERROR on the way, QUIT, or no bytes: the end of the input), or
 // forth_no_run when no run is open. forth_run_tokens without a line begun runs nothing.
+// A line begun while another is in progress takes its place (engine.js refuses that).
 int forth_begin_line(const char* line, std::size_t size);
 int forth_run_tokens(std::uint32_t count);
 

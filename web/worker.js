@@ -132,7 +132,8 @@ function answerPages(request, engine) {
             }
         }
     } else if ('stepLine' in request) {
-        if (!engine.running) return {refused: true, state: engine.state()};
+        // Refused while a line is begun: its rest would never run.
+        if (!engine.running || engine.lineInProgress) return {refused: true, state: engine.state()};
         feedProgram([request.stepLine], false);
         result = advance(engine, {ended: false, status: null, report: ''});
     } else if ('step' in request) {

@@ -231,10 +231,12 @@ def the_engine_gives_its_state_and_a_picture_of_it_when_the_run_ends(ctx):
         engine.step(6);
         const stepping = engine.state();
         stepping.source = new TextDecoder().decode(stepping.source);
+        let second = null;
+        try { engine.beginLine('1'); } catch (e) { second = e.message; }
         engine.step(Infinity);
         engine.line('7 8 QUIT');
         const ended = engine.state();
-        return {stepping, ended: {open: ended.open, data: ended.data, error: ended.error},
+        return {stepping, second, ended: {open: ended.open, data: ended.data, error: ended.error},
                 running: engine.running, refused: (() => { try { engine.step(1); } catch (e) { return e.message; } })()};
     })()""")
     stepping = state["stepping"]
@@ -242,6 +244,7 @@ def the_engine_gives_its_state_and_a_picture_of_it_when_the_run_ends(ctx):
     expect(stepping["token"] == [9, 10] and stepping["text"] == [5, 12], f"token {stepping['token']}, text {stepping['text']}")
     expect(stepping["calls"][0] == {"loop": False, "sub": "SQ", "at": [21, 23]}, f"calls {stepping['calls']}")
     expect(stepping["data"] == [["0", 0], ["0", 0]] and stepping["lineInProgress"], f"data {stepping['data']}")
+    expect(state["second"] == "a line is in progress: step it to its end first", f"second line: {state['second']}")
     expect(state["ended"] == {"open": False, "data": [["7", 7], ["8", 8]], "error": False}, f"ended {state['ended']}")
     expect(not state["running"] and state["refused"] == "no run is open: call start() first", f"{state}")
 
