@@ -169,6 +169,10 @@ class StatePanel {
         calls.forEach((call, k) => {
             const entry = this.calls.appendChild(element('li', 'call'));
             entry.dataset.call = String(k);
+            if (call.at === null) {
+                entry.append(element('span', 'kind', 'sub'), element('span', 'where', ' called from outside the stored text'));
+                return;
+            }
             const [from, to] = call.at;
             if (call.loop) {
                 entry.classList.add('loop');
@@ -216,7 +220,9 @@ class StatePanel {
         state.subs.forEach((sub, i) => ranges.push({from: sub.body[0], to: sub.body[1], kind: 'sub',
             name: sub.name, older: newest.get(sub.name) !== i}));
         if (state.text) ranges.push({from: state.text[0], to: state.text[1], kind: 'current'});
-        state.calls.forEach((call, k) => ranges.push({from: call.at[0], to: call.at[1], kind: 'place', call: k}));
+        state.calls.forEach((call, k) => {
+            if (call.at !== null) ranges.push({from: call.at[0], to: call.at[1], kind: 'place', call: k});
+        });
         if (state.token) ranges.push({from: state.token[0], to: state.token[1], kind: state.error ? 'failing' : 'token'});
         const clamp = (offset) => Math.max(0, Math.min(used, offset));
         const cuts = new Set([0, used]);

@@ -15,7 +15,8 @@
 //                   double itself]: after an ERROR raised by a word, as that word found it
 //   calls           the call stack innermost first: {loop: true, index, limit, start (each
 //                   as a value above), at: its DO} or {loop: false, sub: its name, or null
-//                   when no sub runs above the record, at: the calling token}
+//                   when no sub runs above the record, at: the calling token, or null
+//                   when the record points outside the stored text}
 //   subs            every sub defined, oldest first: {name, body: start up to past its ';'}
 //   source          the stored text, two hex digits per byte
 //   lines           each stored line with text: [its line number, where it starts]
@@ -116,7 +117,11 @@ void append_calls(std::string& out)
             }
         }
         out += ",\"at\":";
-        append_range(out, place.start, place.end);
+        if (place.start != nullptr) {
+            append_range(out, place.start, place.end);
+        } else {
+            out += "null";
+        }
         out += '}';
     }
     out += "],\"callSize\":" + std::to_string(call_stack_entries);

@@ -16,7 +16,8 @@ namespace {
 std::string number_text(double x)
 {
     char text[number_text_size];
-    return std::string{text, format_number(x, text)};
+    const std::size_t length = format_number(x, text);
+    return {text, length};
 }
 
 // The values from the cell at index top to the bottom of the data stack, bottom first.
@@ -114,9 +115,9 @@ const char* token_end_from(const char* p, const char* limit)
 const WORT* sub_with_body(const char* body)
 {
     if (dictionary == nullptr) return nullptr;
-    for (const WORT& word : *dictionary)
-        if (word.type == SUB && word.start == body) return &word;
-    return nullptr;
+    const auto found = std::find_if(dictionary->begin(), dictionary->end(),
+                                    [body](const WORT& word) { return word.type == SUB && word.start == body; });
+    return found == dictionary->end() ? nullptr : &*found;
 }
 
 // Whether the stored text just before end spells the sub's name.
@@ -148,8 +149,11 @@ void append_call_notes(std::string& out)
             append_note(out, place.start, place.end, "in a loop, " + loop_text(*place.record) + ", begun here");
         } else if (place.sub != nullptr) {
             append_note(out, place.start, place.end, "in sub " + place.sub->name + ", called here");
-        } else {
-            append_note(out, place.start, place.end, "a sub called here has not returned: a ':' in its body read its closing ';'");
+        } else if (place.start != nullptr) {
+            append_note(out, place.start, place.end,
+                        "in sub " + std::string{place.start, place.end} +
+                            ", called here, which never returned: a ':' in its body read the ';' that would "
+                            "have ended it");
         }
     }
 }
@@ -203,10 +207,14 @@ std::vector<CALL_PLACE> call_places()
         if (sub != nullptr && names_sub(record.scan_pos, *sub)) {
             const auto name_size = static_cast<std::ptrdiff_t>(sub->name.size());
             places.push_back(CALL_PLACE{&record, sub, record.scan_pos - name_size, record.scan_pos});
-        } else {
+        } else if (record.scan_pos >= source_buffer && record.scan_pos <= input_pos) {
+            // No sub runs this text: the call's own ';' was read by a ':' in its body, so
+            // the record stayed behind. The calling token ends at scan_pos.
             const char* start = record.scan_pos;
             while (start > record.line_start && start > source_buffer && !is_separator(start[-1])) --start;
             places.push_back(CALL_PLACE{&record, nullptr, start, record.scan_pos});
+        } else {
+            places.push_back(CALL_PLACE{&record, nullptr, nullptr, nullptr});
         }
         callee_body = record.line_start;
     }
@@ -255,14 +263,15 @@ std::string refused_line_report(std::string_view message, std::string_view head,
 {
     const std::uint64_t number = lines_read() + 1;
     std::string out = "<stdin>:" + std::to_string(number) + ":1: error: " + std::string{message} + '\n';
-    // The head is not in the stored text (it was refused): shown from a copy.
-    const std::string copy{head};
-    const SOURCE_LINE line{number, copy.data(), copy.data() + copy.size()};
+    // Enough of the line to know it by: up to 72 bytes, not ending inside a character.
+    constexpr std::size_t shown_bytes = 72;
+    std::size_t cut = std::min(head.size(), shown_bytes);
+    while (cut < head.size() && cut > 0 && (static_cast<unsigned char>(head[cut]) & 0xC0) == 0x80) --cut;
     std::string shown;
-    append_shown(shown, line.start, line.end);
+    append_shown(shown, head.data(), head.data() + cut);
     const std::string label = std::to_string(number);
     const std::size_t width = std::max<std::size_t>(5, label.size() + 1);
-    out += std::string(width - label.size(), ' ') + label + " | " + shown + (head.size() < length ? "...\n" : "\n");
+    out += std::string(width - label.size(), ' ') + label + " | " + shown + (cut < length ? "...\n" : "\n");
     out += std::string(width, ' ') + " | ^\n";
     out += "note: this line has " + std::to_string(length) + " characters, and " + std::to_string(room) + " of the " +
            std::to_string(source_buffer_size - 1) +

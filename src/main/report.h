@@ -37,7 +37,8 @@ std::vector<std::string> open_loops_text();
 // null and start..end is its DO. A sub call: sub is the sub it entered and start..end the
 // token that called it, just before the record's scan_pos, where the call returns to; sub
 // is null when no sub runs the text above the record (a ':' in the body read the ';' that
-// would have returned), and start..end is then the token that ends at scan_pos.
+// would have returned), and start..end is then the token that ends at scan_pos, or both
+// null when scan_pos is not in the stored text.
 struct CALL_PLACE {
     const CALL_STRUCT* record;
     const WORT* sub;

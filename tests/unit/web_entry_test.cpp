@@ -31,9 +31,11 @@ protected:
     void TearDown() override
     {
         std::cout.rdbuf(saved);
+        std::cerr.rdbuf(saved_errors);
         reset_interpreter_state();
     }
     std::streambuf* saved = nullptr;
+    std::streambuf* saved_errors = std::cerr.rdbuf();  // the entry sends standard error nowhere
 };
 
 TEST_F(WebEntry, RunGivesTheBytesAndStatusOfTheConsoleProgram)
@@ -104,4 +106,25 @@ TEST_F(WebEntry, OutputComesAtEveryFlushInPiecesOfAtMostAChunk)
         "FORTH-Interpreter Version 1.0\n", "Type QUIT to leave. Any error ends the run.\n", "\n",
         "1 \n", "2  ok\n", std::string(4096, ' '), std::string(904, ' ') + "3  ok\n"};
     EXPECT_EQ(pieces, expected);
+}
+
+static std::string report_now() { return std::string{forth_report(), forth_report_size()}; }
+
+// The report the console program writes to standard error, kept for the page instead.
+TEST_F(WebEntry, TheErrorReportIsKeptUntilTheNextRun)
+{
+    constexpr std::string_view failing = "1 2\n3 + + +\n";
+    EXPECT_EQ(forth_run(failing.data(), failing.size()), 1);
+    EXPECT_EQ(report_now(), "<stdin>:2:7: error: Stack underflow\n"
+                            "    2 | 3 + + +\n"
+                            "      |       ^\n"
+                            "note: data stack (bottom to top): 6\n");
+    ASSERT_EQ(forth_start(), forth_running);
+    EXPECT_EQ(report_now(), "");
+    constexpr std::string_view line = "NOPE\n";
+    EXPECT_EQ(forth_line(line.data(), line.size()), 1);
+    EXPECT_TRUE(report_now().starts_with("<stdin>:1:1: error: Word <NOPE> not found in dictionary\n")) << report_now();
+    constexpr std::string_view good = "1 .\n";
+    EXPECT_EQ(forth_run(good.data(), good.size()), 0);
+    EXPECT_EQ(report_now(), "");
 }

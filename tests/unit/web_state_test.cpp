@@ -80,9 +80,11 @@ protected:
     void TearDown() override
     {
         std::cout.rdbuf(saved);
+        std::cerr.rdbuf(saved_errors);
         reset_interpreter_state();
     }
     std::streambuf* saved = nullptr;
+    std::streambuf* saved_errors = std::cerr.rdbuf();  // the entry sends standard error nowhere
 };
 
 }  // namespace
@@ -236,4 +238,14 @@ TEST_F(WebState, AGluedTokenRunsOnIntoTheNextLine)
     const std::string state = state_json();
     EXPECT_EQ(field(state, "token"), "[7,12]");
     EXPECT_EQ(field(state, "lines"), "[[1,0],[2,8]]");
+}
+
+// A ':' in A's body reads the ';' that would have ended A: its record stays on the call
+// stack, with no sub running above it. The state names no sub, and points at the call.
+TEST_F(WebState, ASubCallThatNeverReturnedPointsAtTheCall)
+{
+    ASSERT_EQ(line(": A : B ;\n"), forth_running);
+    ASSERT_EQ(line("A\n"), forth_running);
+    ASSERT_EQ(line("1\n"), forth_running);
+    EXPECT_EQ(field(state_json(), "calls"), R"([{"loop":false,"sub":null,"at":[9,10]}])");
 }
