@@ -43,6 +43,10 @@ class Page:
         self.browser = ctx.browser
 
     def open(self, fragment="", width=1200, height=900, dark=False):
+        # The page left behind wrote nothing to the console: no uncaught exception.
+        if self.browser.session:
+            self.browser.evaluate("1")
+            expect(not self.browser.console, f"console messages: {self.browser.console}")
         self.browser.open(self.ctx.page_url(fragment), width=width, height=height, dark=dark)
         self.wait("document.getElementById('console-log').textContent.startsWith('FORTH')")
 
