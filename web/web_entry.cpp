@@ -50,6 +50,17 @@ private:
 };
 
 OUTPUT_PIECES output_pieces;
+
+// Standard error: the interpreter writes the error report there, which the page takes from
+// error_report() instead, so the bytes themselves go nowhere.
+class DISCARD final : public std::streambuf {
+public:
+    DISCARD() noexcept = default;
+
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+DISCARD no_error_stream;
 bool run_open = false;  // a line-at-a-time run has started and not ended
 
 void no_key_wait() {}
@@ -70,6 +81,7 @@ void begin_run()
     reset_interpreter_state();
     std::cout.rdbuf(&output_pieces);
     std::cout.clear();
+    std::cerr.rdbuf(&no_error_stream);
 }
 
 }  // namespace
@@ -100,3 +112,11 @@ int forth_end()
     LINE_READER reader{std::string_view{}};
     return finish(run_line(reader, no_key_wait));
 }
+
+const char* forth_report() { return error_report().c_str(); }
+
+std::size_t forth_report_size() { return error_report().size(); }
+
+bool web_run_open() { return run_open; }
+
+int web_run_result(RUN_STATE state) { return finish(state); }

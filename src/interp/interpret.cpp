@@ -1,7 +1,7 @@
 // The outer interpreter: one loop over the current text. A sub call does not nest it: the
 // sub's entry switches the current text and the body's ';' switches it back, both through
 // call_stack, so the native stack stays flat at any depth. Tests: transcripts/source/,
-// transcripts/colon/.
+// transcripts/colon/, unit/interpret_test.cpp.
 #include <string>
 #include <string_view>
 
@@ -9,6 +9,7 @@
 #include "interp/error.h"
 #include "interp/number.h"
 #include "interp/source.h"
+#include "stack/stack.h"
 #include "words/colon.h"
 
 const char* line_start = nullptr;
@@ -16,30 +17,54 @@ const char* line_end = nullptr;
 const char* scan_pos = nullptr;
 const char* token_start = nullptr;
 const char* token_end = nullptr;
+std::int32_t data_top_at_token = 0;
 
 [[noreturn]] static void throw_not_found(std::string_view name)
 {
     throw ERROR{"Word <" + std::string{name} + "> not found in dictionary"};
 }
 
+// The current token, scanned: a number is pushed, a name is looked up and executed. Before
+// a primitive runs, the data stack's top is kept: the one store per token that the error
+// report costs. Nothing else pops before it could fail: a number only pushes, and a sub's
+// entry and a name not found leave the data stack alone.
+static inline void execute_token(const STACK<double>& stack)
+{
+    if (is_decimal_digit(*token_start)) {
+        parse_number();
+        return;
+    }
+    const std::string_view name{token_start, static_cast<std::size_t>(token_end - token_start)};
+    const WORT* word = find_word(name);
+    if (word == nullptr) throw_not_found(name);
+    if (word->type == FUNCTION) {
+        data_top_at_token = stack.top;
+        word->function();
+    } else if (word->type == SUB) {
+        enter_sub(*word);
+    } else {
+        throw ERROR{"Could not execute a WORT of type NONE"};
+    }
+}
+
+// data_stack stays the same object for the whole run, so the loops read it once.
 void interpret()
 {
+    const STACK<double>& stack = *data_stack;
     next_token();
     while (token_start != token_end) {
-        if (is_decimal_digit(*token_start)) {
-            parse_number();
-        } else {
-            const std::string_view name{token_start, static_cast<std::size_t>(token_end - token_start)};
-            const WORT* word = find_word(name);
-            if (word == nullptr) throw_not_found(name);
-            if (word->type == FUNCTION) {
-                word->function();
-            } else if (word->type == SUB) {
-                enter_sub(*word);
-            } else {
-                throw ERROR{"Could not execute a WORT of type NONE"};
-            }
-        }
+        execute_token(stack);
         next_token();
     }
+}
+
+bool interpret_tokens(std::uint64_t count)
+{
+    const STACK<double>& stack = *data_stack;
+    for (; token_start != token_end; next_token()) {
+        if (count == 0) return false;
+        --count;
+        execute_token(stack);
+    }
+    return true;
 }

@@ -28,42 +28,45 @@ std::int32_t radixvalue(char c)
     throw ERROR{"error in radixvalue - should not occur -> please report me it"};
 }
 
-static bool token_left() { return token_start != token_end; }
-
+// The digits are read through a cursor of its own: token_start stays on the literal until it
+// has been pushed, so that an error names the whole literal.
 void parse_number()
 {
-    if (!is_decimal_digit(*token_start)) throw ERROR{"Wrong number format"};
+    const char* p = token_start;
+    const char* const end = token_end;
+    const auto token_left = [&p, end] { return p != end; };
+    if (!is_decimal_digit(*p)) throw ERROR{"Wrong number format"};
     // The first 15 digits are summed as an integer: below 10^15 < 2^53, every step
     // 10 * value + digit is exact in either precision, so this is the same value as the
     // rounded extended steps give, only cheaper. Further digits take the rounded steps.
     std::uint64_t whole = 0;
-    for (int digits = 0; digits < 15 && token_left() && is_decimal_digit(*token_start); ++digits) {
-        whole = 10 * whole + static_cast<std::uint64_t>(*token_start - '0');
-        ++token_start;
+    for (int digits = 0; digits < 15 && token_left() && is_decimal_digit(*p); ++digits) {
+        whole = 10 * whole + static_cast<std::uint64_t>(*p - '0');
+        ++p;
     }
     double value = static_cast<double>(whole);
-    while (token_left() && is_decimal_digit(*token_start)) {
-        value = extended_multiply_add(10.0, value, radixvalue(*token_start));
-        ++token_start;
+    while (token_left() && is_decimal_digit(*p)) {
+        value = extended_multiply_add(10.0, value, radixvalue(*p));
+        ++p;
     }
     if (token_left()) {
-        if (*token_start == '.') {
-            ++token_start;
-            for (std::size_t position = 0; token_left() && is_radix_digit(*token_start, 10); ++position) {
-                value = extended_fraction_digit(value, radixvalue(*token_start), position);
-                ++token_start;
+        if (*p == '.') {
+            ++p;
+            for (std::size_t position = 0; token_left() && is_radix_digit(*p, 10); ++position) {
+                value = extended_fraction_digit(value, radixvalue(*p), position);
+                ++p;
             }
             if (token_left()) throw ERROR{"Wrong float number format"};
-        } else if (*token_start == 'r') {
+        } else if (*p == 'r') {
             // Letters go up to Z = 35, yet only bases 2..26 are accepted. An integer part too
             // large for a double is infinite here and so refused as a base as well.
             if (value > 26.0 || !(value > 1.0)) throw ERROR{"False radix-base"};
             const auto base = static_cast<std::int32_t>(value);
-            ++token_start;
+            ++p;
             value = 0.0;
-            while (token_left() && is_radix_digit(*token_start, base)) {
-                value = extended_multiply_add(base, value, radixvalue(*token_start));
-                ++token_start;
+            while (token_left() && is_radix_digit(*p, base)) {
+                value = extended_multiply_add(base, value, radixvalue(*p));
+                ++p;
             }
             if (token_left()) throw ERROR{"Wrong radix number format"};
         } else {
@@ -73,4 +76,5 @@ void parse_number()
     // Only once the whole token is known to be well formed: format errors come first.
     if (std::isinf(value)) throw ERROR{"Number out of range"};
     data_stack->push(value);
+    token_start = end;
 }

@@ -6,7 +6,8 @@
 
 // Converts the current token (token_start..token_end, first character a decimal digit) and
 // pushes it on the data stack. Every format error is thrown before the push, so a bad
-// literal never changes the stack. Consumes the token: token_start ends at token_end.
+// literal never changes the stack, and leaves token_start on the literal. Consumes the token
+// once it is pushed: token_start ends at token_end.
 void parse_number();
 
 bool is_radix_digit(char c, std::int32_t base);  // a digit or letter whose value is below base

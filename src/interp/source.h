@@ -4,6 +4,7 @@
 // Invariant: once set, every pointer points into source_buffer and scan_pos <= line_end;
 // after next_token, scan_pos == token_end. Tests: unit/scanner_test.cpp, transcripts/source/.
 #pragma once
+#include <cstdint>
 
 extern const char* line_start;   // first character of the current text; saved, never scanned
 extern const char* line_end;     // one past its last character; nothing from here on is read
@@ -11,6 +12,13 @@ extern const char* scan_pos;     // next character to examine; before line_start
                                  // jumps back into an earlier line
 extern const char* token_start;  // the current token; token_start == token_end: none left
 extern const char* token_end;
+// data_stack->top as the last primitive word found it, before it ran. A word that fails may
+// have popped values first; they stay in the stack's array above top, so the error report
+// can show the stack as the failing word found it. (Nothing else pops before it fails: a
+// number only pushes, a sub's entry and a name not found leave the data stack alone.) A word that fails leaves token_start and
+// token_end on its own token (':' and '."' put them back; parse_number never moves them
+// until it has succeeded), so they name the failing token too.
+extern std::int32_t data_top_at_token;
 
 // Signed on purpose: bytes 0x80-0xFF separate tokens; plain char is unsigned on some targets.
 inline bool is_separator(char c) { return static_cast<signed char>(c) <= ' '; }
@@ -31,3 +39,10 @@ inline void next_token()
 // Interprets the current text until it yields no token: numbers are pushed, names are
 // looked up and executed. Throws ERROR on any failure and catches nothing.
 void interpret();
+
+// The same loop in steps, for a caller that must regain control between tokens (the web
+// page steps through a line, and gives the browser a turn now and then): runs at most
+// count tokens, starting with the token the last next_token found, so the caller scans the
+// first one itself. Returns true once the text has run out, false when count tokens have
+// run and the next one is scanned and waiting.
+bool interpret_tokens(std::uint64_t count);

@@ -9,6 +9,8 @@
 #include "interp/error.h"
 #include "interp/source.h"
 #include "interp/step_budget.h"
+#include "main/report.h"
+#include "main/source_lines.h"
 #include "platform/line_input.h"
 #include "stack/stack.h"
 
@@ -16,10 +18,29 @@ char source_buffer[source_buffer_size];
 char* input_pos = source_buffer;
 unsigned char quit_flag = 0;
 
+namespace {
+
+bool line_begun = false;  // begin_line has run and the line's text has not yet run out
+std::string last_report;  // the report of the error that ended the run
+bool error_at_token = false;  // that error was raised by a token
+void (*run_end_watcher)() = nullptr;
+
+// A line that did not fit, kept for its report: it is not in the stored text.
+struct REFUSED_LINE {
+    bool refused = false;
+    std::string head;         // what the reader stored of it, at most room bytes
+    std::size_t length = 0;   // its whole length
+    std::size_t room = 0;     // what the buffer had left
+};
+REFUSED_LINE refused_line;
+
+}  // namespace
+
 void word_quit() { quit_flag = 1; }
 
 // Reads the next line behind the stored ones and makes it the current text. A line that
-// does not fit ends the run before any of it runs, and leaves the stored text as it was.
+// does not fit ends the run before any of it runs, and leaves the stored text as it was,
+// the bytes after its terminator included.
 static LINE_STATUS store_next_line(LINE_SOURCE& input)
 {
     const auto used = static_cast<std::size_t>(input_pos - source_buffer);
@@ -27,7 +48,11 @@ static LINE_STATUS store_next_line(LINE_SOURCE& input)
     std::size_t length = 0;
     const LINE_STATUS status = input.read_line(input_pos, room, length);
     if (status == LINE_STATUS::too_long) {
-        *input_pos = '\0';  // the reader may have stored part of the line over the terminator
+        // The reader stored the line's first bytes over the terminator and beyond.
+        const std::size_t stored = std::min(length, room);
+        refused_line = REFUSED_LINE{true, std::string{input_pos, stored}, length, room};
+        std::fill(input_pos, input_pos + stored, '\0');
+        *input_pos = '\0';
         throw ERROR{"Source buffer full"};
     }
     if (status != LINE_STATUS::line) {
@@ -39,6 +64,7 @@ static LINE_STATUS store_next_line(LINE_SOURCE& input)
     scan_pos = input_pos;
     line_end = input_pos + length;
     input_pos += length;
+    note_line(line_start, length);
     return status;
 }
 
@@ -52,8 +78,26 @@ static void release_run()
 
 static RUN_STATE end_run(int status)
 {
+    if (run_end_watcher != nullptr) run_end_watcher();
     release_run();  // data stack first, then the dictionary
     return {true, status};
+}
+
+// Where the error happened, on standard error, once standard output has its "ERROR: "
+// line; kept for error_report() as well. Built before the teardown, from the state the
+// error left.
+static void write_report(const ERROR& error)
+{
+    if (refused_line.refused) {
+        last_report = refused_line_report(error.message, refused_line.head, refused_line.length, refused_line.room);
+    } else if (line_start == nullptr) {
+        last_report = start_error_report(error.message);
+    } else {
+        last_report = token_error_report(error.message);
+        error_at_token = true;
+    }
+    std::cerr.write(last_report.data(), static_cast<std::streamsize>(last_report.size()));
+    std::cerr.flush();
 }
 
 // The one place an ERROR is caught: whatever step of the run threw it, it is reported, the
@@ -65,6 +109,8 @@ static RUN_STATE run_guarded(STEP step, void (*wait_key)())
         return step();
     } catch (const ERROR& error) {
         std::cout << "ERROR: " << error.message << std::endl;
+        line_begun = false;
+        write_report(error);
         wait_key();
         return end_run(1);
     }
@@ -83,22 +129,64 @@ RUN_STATE start_run(void (*wait_key)())
     }, wait_key);
 }
 
+// Reads and stores the next line; the run ends here at the end of the input or when the
+// read fails. Returns whether there is a line to run.
+static bool read_next_line(LINE_SOURCE& input, RUN_STATE& ended)
+{
+    switch (store_next_line(input)) {
+    case LINE_STATUS::end: ended = end_run(0); return false;  // as after QUIT: the program has ended
+    case LINE_STATUS::failed:
+        // A truncated program must not look like a finished one.
+        std::cerr << "forth: cannot read standard input: " << std::strerror(input.read_error()) << std::endl;
+        ended = end_run(1);
+        return false;
+    default: return true;
+    }
+}
+
+static RUN_STATE finish_line()
+{
+    std::cout << " ok" << std::endl;
+    return quit_flag != 0 ? end_run(0) : RUN_STATE{false, 0};
+}
+
 RUN_STATE run_line(LINE_SOURCE& input, void (*wait_key)())
 {
     return run_guarded([&input] {
-        switch (store_next_line(input)) {
-        case LINE_STATUS::end: return end_run(0);  // as after QUIT: the program has ended
-        case LINE_STATUS::failed:
-            // A truncated program must not look like a finished one.
-            std::cerr << "forth: cannot read standard input: " << std::strerror(input.read_error()) << std::endl;
-            return end_run(1);
-        default: break;
-        }
+        RUN_STATE ended{};
+        if (!read_next_line(input, ended)) return ended;
         interpret();
-        std::cout << " ok" << std::endl;
-        return quit_flag != 0 ? end_run(0) : RUN_STATE{false, 0};
+        return finish_line();
     }, wait_key);
 }
+
+RUN_STATE begin_line(LINE_SOURCE& input, void (*wait_key)())
+{
+    return run_guarded([&input] {
+        RUN_STATE ended{};
+        if (!read_next_line(input, ended)) return ended;
+        next_token();
+        line_begun = true;
+        return RUN_STATE{false, 0};
+    }, wait_key);
+}
+
+RUN_STATE run_tokens(std::uint64_t count, void (*wait_key)())
+{
+    return run_guarded([count] {
+        if (!line_begun || !interpret_tokens(count)) return RUN_STATE{false, 0};
+        line_begun = false;
+        return finish_line();
+    }, wait_key);
+}
+
+bool line_in_progress() { return line_begun; }
+
+const std::string& error_report() { return last_report; }
+
+bool error_by_token() { return error_at_token; }
+
+void watch_run_end(void (*watcher)()) { run_end_watcher = watcher; }
 
 int run_session(LINE_SOURCE& input, void (*wait_key)())
 {
@@ -116,5 +204,11 @@ void reset_interpreter_state(std::uint64_t step_limit)
     input_pos = source_buffer;
     quit_flag = 0;
     line_start = line_end = scan_pos = token_start = token_end = nullptr;
+    data_top_at_token = 0;
+    clear_source_lines();
+    line_begun = false;
+    last_report.clear();
+    error_at_token = false;
+    refused_line = REFUSED_LINE{};
     steps_left = step_limit;
 }

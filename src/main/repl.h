@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "interp/step_budget.h"
 
@@ -30,6 +31,30 @@ struct RUN_STATE {
 };
 RUN_STATE start_run(void (*wait_key)());                     // banner, data stack, dictionary
 RUN_STATE run_line(LINE_SOURCE& input, void (*wait_key)());  // reads one line and runs it
+
+// A line run in pieces, for a caller that must regain control between tokens (the web
+// page's stepping, and its engine giving the browser a turn): begin_line reads and stores
+// the next line and scans its first token, which is then the one waiting to run
+// (token_start..token_end); the run may end there, as in run_line. run_tokens runs at most
+// count tokens of the line begun; once its text has run out it writes " ok" and the line
+// is over (and so is the run, after QUIT). line_in_progress: a line is begun and not over.
+// An ERROR on the way ends the run as in run_line. run_line is the same without stops.
+RUN_STATE begin_line(LINE_SOURCE& input, void (*wait_key)());
+RUN_STATE run_tokens(std::uint64_t count, void (*wait_key)());
+bool line_in_progress();
+
+// The report of the ERROR that ended the run, as written to standard error (report.h); ""
+// while the run goes on or when it ended otherwise.
+const std::string& error_report();
+
+// Whether the ERROR that ended the run was raised by a token (the report marks token_start
+// on), rather than by a line that did not fit or at the start; false after any other end.
+bool error_by_token();
+
+// Called once a run has ended, just before its teardown releases the data stack and the
+// dictionary, so that everything the run left can still be read: the web page keeps a
+// picture of it to show. At most one; the program sets none. Once per run, never per token.
+void watch_run_end(void (*watcher)());
 
 // A whole run: start_run, then run_line until the run has ended. Returns the exit status.
 int run_session(LINE_SOURCE& input, void (*wait_key)());

@@ -153,10 +153,9 @@ LINE_STATUS LINE_EDITOR::read_line(char* dest, std::size_t room, std::size_t& le
         ::history(history, &event, H_ENTER, std::string{line}.c_str());
     }
     line = line.substr(0, line.find('\0'));  // the line ends at its first NUL, as when read plainly
-    if (line.size() > room) return LINE_STATUS::too_long;
-    std::memcpy(dest, line.data(), line.size());
     length = line.size();
-    return LINE_STATUS::line;
+    std::memcpy(dest, line.data(), std::min(length, room));
+    return length > room ? LINE_STATUS::too_long : LINE_STATUS::line;
 }
 
 // One character typed at the terminal, UTF-8 decoded here rather than by libedit for two

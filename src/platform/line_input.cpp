@@ -1,6 +1,7 @@
 // The line reader; see line_input.h. Tests: unit/line_input_test.cpp, transcripts/source/.
 #include "platform/line_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -37,34 +38,32 @@ bool LINE_READER::refill()
 LINE_STATUS LINE_READER::read_line(char* dest, std::size_t room, std::size_t& length)
 {
     length = 0;
-    bool started = false;   // some byte of a line (or its newline) has been consumed
-    bool complete = false;  // the line's first NUL has been seen: the rest is ignored
-    bool overflow = false;
+    std::size_t stored = 0;  // min(length, room): what fits is stored, the rest only counted
+    bool started = false;    // some byte of a line (or its newline) has been consumed
+    bool complete = false;   // the line's first NUL has been seen: the rest is ignored
     for (;;) {
         if (next == end && !refill()) {
             if (error_number != 0) return LINE_STATUS::failed;
             if (!started) return LINE_STATUS::end;
-            return overflow ? LINE_STATUS::too_long : LINE_STATUS::line;
+            return length > room ? LINE_STATUS::too_long : LINE_STATUS::line;
         }
         started = true;
         const auto available = static_cast<std::size_t>(end - next);
         const auto* newline = static_cast<const char*>(std::memchr(next, '\n', available));
         const char* const stop = newline != nullptr ? newline : end;
-        if (!complete && !overflow) {
+        if (!complete) {
             const auto span = static_cast<std::size_t>(stop - next);
             const auto* nul = static_cast<const char*>(std::memchr(next, '\0', span));
             const auto take = nul != nullptr ? static_cast<std::size_t>(nul - next) : span;
-            if (take > room - length) {
-                overflow = true;
-            } else {
-                std::memcpy(dest + length, next, take);
-                length += take;
-                complete = nul != nullptr;
-            }
+            const std::size_t fits = std::min(take, room - stored);
+            std::memcpy(dest + stored, next, fits);
+            stored += fits;
+            length += take;
+            complete = nul != nullptr;
         }
         if (newline != nullptr) {
             next = newline + 1;
-            return overflow ? LINE_STATUS::too_long : LINE_STATUS::line;
+            return length > room ? LINE_STATUS::too_long : LINE_STATUS::line;
         }
         next = end;
     }

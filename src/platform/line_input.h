@@ -10,7 +10,8 @@
 
 enum class LINE_STATUS {
     line,      // a line was stored (a last line without newline counts)
-    too_long,  // the line did not fit; it has been consumed all the same
+    too_long,  // the line did not fit; it has been consumed all the same, its first room
+               // bytes stored and length set to its whole length, for the error report
     end,       // no line: the end of the input
     failed,    // no line: reading failed (read_error() tells why); a line cut short by the
                // failure is not handed out, so a truncated program never runs its last line
@@ -25,7 +26,7 @@ public:
 
     // Consumes one line and its newline. Stores the line's bytes up to its first NUL (the
     // line's length ends there) at dest, and sets length; at most room bytes are written,
-    // and no terminator. A line longer than room gives too_long.
+    // and no terminator. A line longer than room gives too_long (see there).
     virtual LINE_STATUS read_line(char* dest, std::size_t room, std::size_t& length) = 0;
 
     int read_error() const { return error_number; }  // the errno of the failure, after failed

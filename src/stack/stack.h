@@ -42,6 +42,11 @@ public:
         if (top == size) [[unlikely]] throw_stack_underflow();
         return items[top];
     }
+    T& top_item()                           // the top element itself, changed in place;
+    {                                       // throws "Stack underflow" when empty
+        if (top == size) [[unlikely]] throw_stack_underflow();
+        return items[top];
+    }
 
     std::int32_t size;                      // capacity, fixed by the constructor
     T* items;                               // size elements, from new[]

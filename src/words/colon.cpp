@@ -11,20 +11,30 @@
 #include "interp/step_budget.h"
 #include "stack/stack.h"
 
+// An error of ':' names the ':' itself, not the token it had read on to.
+[[noreturn]] static void fail_at(const char* word_start, const char* word_end, const char* message)
+{
+    token_start = word_start;
+    token_end = word_end;
+    throw ERROR{message};
+}
+
 // A step: a definition run inside a loop or a sub adds an entry on every pass.
 void word_colon()
 {
     count_step();
+    const char* const word_start = token_start;
+    const char* const word_end = token_end;
     next_token();
     // An empty name (nothing left in the text) passes here and fails below for want of a ';'.
     if (token_start != token_end && is_decimal_digit(*token_start))
-        throw ERROR{"Wrong sub-name, cannot be a number"};
+        fail_at(word_start, word_end, "Wrong sub-name, cannot be a number");
     std::string name{token_start, token_end};
     token_start = token_end;
     next_token();
     const char* const body_start = token_start;
     while (token_end - token_start != 1 || *token_start != ';') {
-        if (scan_pos == line_end) throw ERROR{"Error in 'dp', sub must end with ;"};
+        if (scan_pos == line_end) fail_at(word_start, word_end, "Error in 'dp', sub must end with ;");
         next_token();
     }
     add_word(WORT{std::move(name), body_start, token_end});
@@ -32,13 +42,16 @@ void word_colon()
 
 // A loop record on top means a loop opened in this body (or typed inside an open loop) is
 // still open; its text pointers were never set, so they must not become the current text.
+// The record is read where it stands and only then popped, so that an error leaves it there
+// for the error report.
 void word_semicolon()
 {
-    const CALL_STRUCT record = call_stack.pop();
+    const CALL_STRUCT& record = call_stack.top_item();
     if (is_loop_record(record)) throw ERROR{"Error in ';', loop still open"};
     line_start = record.line_start;
     line_end = record.line_end;
     scan_pos = record.scan_pos;
+    ++call_stack.top;
 }
 
 void enter_sub(const WORT& sub)

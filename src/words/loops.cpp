@@ -19,12 +19,20 @@ void word_do()
     call_stack.push(CALL_STRUCT{nullptr, nullptr, nullptr, start, limit, start, scan_pos});
 }
 
+// LOOP and +LOOP work on the loop record where it stands on call_stack: it leaves the stack
+// when the loop ends, and stays (with its new index) while it goes on. That is a pop and a
+// push back, without copying the record twice; and a word that fails leaves the record
+// where it was, so the error report shows the call stack as the word found it.
+
 // Only scan_pos moves: when DO stood on an earlier line, the scan reads on from there
 // through every later line up to the current line's end (loop_pos is never beyond it).
-static void repeat_pass(const CALL_STRUCT& record)
+static void end_pass(const CALL_STRUCT& record, bool again)
 {
+    if (!again) {
+        ++call_stack.top;
+        return;
+    }
     count_step();
-    call_stack.push(record);  // cannot fail: the record was just popped
     assert(record.loop_pos <= line_end);
     scan_pos = record.loop_pos;
 }
@@ -32,26 +40,26 @@ static void repeat_pass(const CALL_STRUCT& record)
 // ( -- )
 void word_loop()
 {
-    CALL_STRUCT record = call_stack.pop();
+    CALL_STRUCT& record = call_stack.top_item();
     if (!is_loop_record(record)) throw ERROR{"Error in 'LOOP', no open loop"};
     record.index = extended_sum(record.index, 1.0);
-    if (record.index < record.limit) repeat_pass(record);
+    end_pass(record, record.index < record.limit);
 }
 
 // ( n -- ): a step that rounds the index to infinity simply ends the loop.
 void word_plus_loop()
 {
-    CALL_STRUCT record = call_stack.pop();
+    CALL_STRUCT& record = call_stack.top_item();
     if (!is_loop_record(record)) throw ERROR{"Error in '+LOOP', no open loop"};
     const double step = data_stack->pop();
     record.index = extended_sum(record.index, step);
-    if (record.index < record.limit && record.index > record.initial) repeat_pass(record);
+    end_pass(record, record.index < record.limit && record.index > record.initial);
 }
 
 // ( -- i ): inside a sub called from the loop body the sub's record is on top, not the loop's.
 void word_i()
 {
-    const CALL_STRUCT record = call_stack.peek();
+    const CALL_STRUCT& record = call_stack.top_item();
     if (!is_loop_record(record)) throw ERROR{"Error in 'I', no open loop"};
     data_stack->push(record.index);
 }

@@ -116,11 +116,17 @@ static bool is_lone(char c) { return token_end - token_start == 1 && *token_star
 // the current text (the line, or the running sub's body); nothing is written without it.
 void word_dot_quote()
 {
+    const char* const word_start = token_start;
+    const char* const word_end = token_end;
     next_token();
     const char* const text_start = token_start;
     const char* text_end = token_start;
     while (!is_lone('"')) {
-        if (scan_pos == line_end) throw ERROR{"Error in '.\"', text must end with \""};
+        if (scan_pos == line_end) {
+            token_start = word_start;  // the error names the ." itself
+            token_end = word_end;
+            throw ERROR{"Error in '.\"', text must end with \""};
+        }
         text_end = token_end;
         next_token();
     }

@@ -17,6 +17,7 @@
 #include "main/repl.h"
 #include "platform/line_input.h"
 #include "stack/stack.h"
+#include "support/report_head.h"
 #include "support/run_forth.h"  // banner
 
 // 64-bit FNV-1a, continued over successive pieces.
@@ -79,6 +80,13 @@ private:
     std::abort();
 }
 
+// Standard error during a fuzzed run: the error report, which is checked through
+// error_report() instead.
+class DISCARD : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
 static void check_run(int status, const OUTPUT_SINK& sink)
 {
     const std::string_view out = sink.kept();
@@ -86,10 +94,13 @@ static void check_run(int status, const OUTPUT_SINK& sink)
     if (data_stack != nullptr || dictionary != nullptr) finding("teardown left the data stack or dictionary", out);
     if (status == 0) {
         if (!out.ends_with(" ok\n") && !(sink.total() == banner.size())) finding("status 0 without a final \" ok\"", out);
+        if (!error_report().empty()) finding("an error report after a run that ended without an error", error_report());
     } else if (status == 1) {
         const std::size_t report = out.rfind("ERROR: ");
         if (report == std::string_view::npos || !out.ends_with('\n') || out.find('\n', report) != out.size() - 1)
             finding("status 1 without an error report as the last line", out);
+        const std::string_view message = out.substr(report + 7, out.size() - report - 8);
+        if (!report_names_place(error_report(), message)) finding("the error report does not name a place and the message", error_report());
     } else {
         finding("exit status neither 0 nor 1", out);
     }
@@ -128,7 +139,9 @@ FUZZ_RUN run_fuzz_session(std::string_view input, std::uint64_t step_limit, FUZZ
     const int descriptor = feed == FUZZ_FEED::split_descriptor ? split_descriptor(input) : -1;
     reset_interpreter_state(step_limit);
     OUTPUT_SINK sink;
+    DISCARD no_errors;
     std::streambuf* const saved = std::cout.rdbuf(&sink);
+    std::streambuf* const saved_errors = std::cerr.rdbuf(&no_errors);
     LINE_READER from_memory{input};
     LINE_READER from_descriptor{descriptor};
     FUZZ_RUN run{-1, false, 0, 0};
@@ -138,9 +151,11 @@ FUZZ_RUN run_fuzz_session(std::string_view input, std::uint64_t step_limit, FUZZ
         run.step_limited = true;
     } catch (...) {
         std::cout.rdbuf(saved);
+        std::cerr.rdbuf(saved_errors);
         throw;  // anything else escaping a run is a finding: let the engine report it
     }
     std::cout.rdbuf(saved);
+    std::cerr.rdbuf(saved_errors);
     if (descriptor >= 0) ::close(descriptor);
     if (!run.step_limited) check_run(run.status, sink);
     run.bytes = sink.total();

@@ -6,7 +6,8 @@
 // every run must satisfy, and aborts (a finding) when one fails:
 //   - the output starts with the banner;
 //   - status 0 ends the output with " ok" and a newline (or the banner alone: no line);
-//   - status 1 ends it with "ERROR: " and a one-line message;
+//   - status 1 ends it with "ERROR: " and a one-line message, and the error report (kept
+//     by error_report(); standard error goes nowhere) names a place and that message;
 //   - the teardown has released the data stack and the dictionary.
 // Tests: unit/fuzz_session_test.cpp; the corpus replay (tests/fuzz/CMakeLists.txt).
 #pragma once

@@ -8,8 +8,10 @@ in its last digit. Each run has no controlling terminal, so an error's key wait 
 once. Leaks of every kind but "still reachable" count (the C++ runtime keeps a few blocks
 to the end by design); the teardown must release everything the run created.
 """
+import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
 VALGRIND = None
@@ -37,16 +39,21 @@ CASES = [
 class Memcheck(unittest.TestCase):
     def test_every_ending_is_clean(self):
         for name, program, status, marker in CASES:
-            with self.subTest(name):
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                # valgrind's findings go to a file: standard error carries the error report.
+                log = os.path.join(folder, "memcheck.log")
                 run = subprocess.run(
-                    [VALGRIND, "--quiet", "--error-exitcode=%d" % LEAK_FOUND, "--leak-check=full",
-                     "--errors-for-leak-kinds=definite,indirect,possible",
+                    [VALGRIND, "--quiet", "--log-file=" + log, "--error-exitcode=%d" % LEAK_FOUND,
+                     "--leak-check=full", "--errors-for-leak-kinds=definite,indirect,possible",
                      "--show-leak-kinds=definite,indirect,possible", "--track-origins=yes", BINARY],
                     input=program, capture_output=True, start_new_session=True, timeout=120)
-                report = run.stderr.decode(errors="replace")
+                with open(log, encoding="utf-8", errors="replace") as found:
+                    report = found.read()
                 self.assertEqual(run.returncode, status, f"memcheck report:\n{report}")
                 self.assertEqual(report, "", "valgrind said something")
                 self.assertIn(marker, run.stdout)
+                # An error's report is built from the run's state: it must be clean too.
+                self.assertEqual(run.stderr.startswith(b"<stdin>:"), status == 1, run.stderr)
 
 
 if __name__ == "__main__":

@@ -182,7 +182,7 @@ class LineEditing(unittest.TestCase):
         session = Session(self)
         session.line(b"1 . ", answer=b"1  ok")
         session.type(b"2 " * 520 + b"\r")
-        session.pty.wait_for_output(b"ERROR: Source buffer full\r\n")
+        session.pty.wait_for_error(b"ERROR: Source buffer full\r\n")
         session.reading()  # the key wait: no echo
         os.write(session.pty.master, b"k")
         self.assertEqual(session.exit_status(), 1)
@@ -223,7 +223,7 @@ class PlainReader(unittest.TestCase):
         for env in ({"TERM": "dumb"}, {}, {"TERM": ""}):
             with self.subTest(env=env):
                 session = self.expect_plain(env)
-                session.pty.wait_for_output(self.REPORT)
+                session.pty.wait_for_error(self.REPORT)
 
     def test_output_not_a_terminal(self):
         with tempfile.TemporaryFile() as output:

@@ -6,6 +6,7 @@ variables the test names (TERM, HOME), and the terminal gets a fixed size.
 """
 import fcntl
 import os
+import re
 import struct
 import subprocess
 import termios
@@ -63,6 +64,13 @@ class Pty:
 
     def wait_for_output(self, ending, what=None):
         self.wait_for(lambda: self.seen.endswith(ending), what or repr(ending))
+
+    def wait_for_error(self, error_line):
+        """The "ERROR: ..." line, then the error report that the same terminal shows from
+        standard error, to its last line (the data stack)."""
+        report_end = re.compile(rb"note: (data stack \(bottom to top\): [^\r\n]*|the data stack is empty)\r\n$")
+        self.wait_for(lambda: error_line in self.seen and report_end.search(self.seen) is not None,
+                      repr(error_line) + " and the error report")
 
     def start(self, binary, env, stdin=None, stdout=None):
         """The interpreter in a new session with this pty as its controlling terminal; standard

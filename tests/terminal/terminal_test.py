@@ -66,7 +66,10 @@ class KeyWait:
         self.wait_until_reading()
         os.write(self.pty.master, b"5 +\n")
         self.expect_wait_then_key(process, b"x")
-        self.assertEqual(self.pty.seen, BANNER + b"1 2 + .\r\n3  ok\r\n5 +\r\nERROR: Stack underflow\r\n")
+        # The error report follows on standard error, the same terminal here.
+        self.assertEqual(self.pty.seen, BANNER + b"1 2 + .\r\n3  ok\r\n5 +\r\nERROR: Stack underflow\r\n"
+                         b"<stdin>:2:3: error: Stack underflow\r\n    2 | 5 +\r\n      |   ^\r\n"
+                         b"note: data stack (bottom to top): 5\r\n")
 
     def test_ctrl_c_is_just_the_key(self):
         # Signals are off while the key is read: Ctrl-C cannot kill the process with echo off.

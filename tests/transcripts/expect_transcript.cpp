@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "support/report_head.h"
 #include "support/run_forth.h"
 
 int implied_status(std::string_view expected)
@@ -31,6 +32,20 @@ static std::string visible(std::string_view bytes)
     return shown;
 }
 
+// Standard error is empty unless the run ended with an ERROR; then it holds the error
+// report, whose first line names the place and repeats the message (report_test.cpp checks
+// whole reports).
+static void expect_report_head(std::string_view err, std::string_view expected, std::string_view input)
+{
+    const std::size_t error_line = expected.rfind("ERROR: ");
+    if (implied_status(expected) == 0 || error_line == std::string_view::npos) {
+        EXPECT_EQ(err, "") << "input:\n" << visible(input);
+        return;
+    }
+    const std::string_view message = expected.substr(error_line + 7, expected.size() - error_line - 8);
+    EXPECT_TRUE(report_names_place(err, message)) << "report:\n" << visible(err) << "input:\n" << visible(input);
+}
+
 void expect_transcript(std::string_view input, std::string_view expected)
 {
     const RUN_RESULT run = run_forth(input);
@@ -39,5 +54,5 @@ void expect_transcript(std::string_view input, std::string_view expected)
     const std::string_view body = std::string_view{run.out}.substr(banner.size());
     EXPECT_EQ(visible(body), visible(expected)) << "input:\n" << visible(input);
     EXPECT_EQ(run.status, implied_status(expected)) << "input:\n" << visible(input);
-    EXPECT_EQ(run.err, "") << "input:\n" << visible(input);
+    expect_report_head(run.err, expected, input);
 }

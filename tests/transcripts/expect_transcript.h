@@ -1,6 +1,7 @@
 // The one check behind every transcript test, file or table row: run the binary on the
-// input, require the banner, then the expected bytes, the implied exit status, an empty
-// standard error and no timeout.
+// input, require the banner, then the expected bytes, the implied exit status, no timeout,
+// and standard error empty, or, after an ERROR, an error report that starts with the
+// place and the message.
 #pragma once
 #include <string_view>
 

@@ -11,21 +11,14 @@
 
 #include "main/repl.h"
 #include "support/run_forth.h"
+#include "support/web_output.h"
 #include "web_entry.h"
 
 using namespace std::string_view_literals;
 
-static std::vector<std::string> pieces;  // every piece the entry handed over, in order
+static std::vector<std::string>& pieces = web_output_pieces();  // every piece handed over, in order
 
-extern "C" void forth_web_output(const char* bytes, std::size_t size) { pieces.emplace_back(bytes, size); }
-
-static std::string output_so_far()
-{
-    std::string output;
-    for (const std::string& piece : pieces) output += piece;
-    pieces.clear();
-    return output;
-}
+static std::string output_so_far() { return take_web_output(); }
 
 // The entry takes std::cout's buffer for its own; each test gives it back.
 class WebEntry : public testing::Test {
@@ -38,9 +31,11 @@ protected:
     void TearDown() override
     {
         std::cout.rdbuf(saved);
+        std::cerr.rdbuf(saved_errors);
         reset_interpreter_state();
     }
     std::streambuf* saved = nullptr;
+    std::streambuf* saved_errors = std::cerr.rdbuf();  // the entry sends standard error nowhere
 };
 
 TEST_F(WebEntry, RunGivesTheBytesAndStatusOfTheConsoleProgram)
@@ -111,4 +106,25 @@ TEST_F(WebEntry, OutputComesAtEveryFlushInPiecesOfAtMostAChunk)
         "FORTH-Interpreter Version 1.0\n", "Type QUIT to leave. Any error ends the run.\n", "\n",
         "1 \n", "2  ok\n", std::string(4096, ' '), std::string(904, ' ') + "3  ok\n"};
     EXPECT_EQ(pieces, expected);
+}
+
+static std::string report_now() { return std::string{forth_report(), forth_report_size()}; }
+
+// The report the console program writes to standard error, kept for the page instead.
+TEST_F(WebEntry, TheErrorReportIsKeptUntilTheNextRun)
+{
+    constexpr std::string_view failing = "1 2\n3 + + +\n";
+    EXPECT_EQ(forth_run(failing.data(), failing.size()), 1);
+    EXPECT_EQ(report_now(), "<stdin>:2:7: error: Stack underflow\n"
+                            "    2 | 3 + + +\n"
+                            "      |       ^\n"
+                            "note: data stack (bottom to top): 6\n");
+    ASSERT_EQ(forth_start(), forth_running);
+    EXPECT_EQ(report_now(), "");
+    constexpr std::string_view line = "NOPE\n";
+    EXPECT_EQ(forth_line(line.data(), line.size()), 1);
+    EXPECT_TRUE(report_now().starts_with("<stdin>:1:1: error: Word <NOPE> not found in dictionary\n")) << report_now();
+    constexpr std::string_view good = "1 .\n";
+    EXPECT_EQ(forth_run(good.data(), good.size()), 0);
+    EXPECT_EQ(report_now(), "");
 }
