@@ -1,32 +1,17 @@
 // Extended-precision step; see extended.h. Operands are aligned in a 128-bit word (WIDE)
 // whose high word holds the 64 bits kept; bits shifted out below the low word leave a 1 in
 // its last bit, which makes the word odd, so it never sits on a rounding boundary and stays
-// on the same side of it as the exact value. Tests: unit/extended_test.cpp,
+// on the same side of it as the exact value. Also the table of fraction places. Tests:
+// unit/extended_test.cpp, unit/extended_fast_path_test.cpp,
 // unit/extended_vs_long_double_test.cpp.
 #include "interp/extended.h"
 
 #include <bit>
 #include <cassert>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 static constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
-
-// A double's bits and back. Not std::bit_cast: not every C++20 library has it yet.
-static std::uint64_t bits_of(double x)
-{
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-static double double_of(std::uint64_t bits)
-{
-    double x = 0;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
 
 WIDE multiply_wide_by_halves(std::uint64_t a, std::uint64_t b)
 {
@@ -56,7 +41,7 @@ WIDE multiply_wide(std::uint64_t a, std::uint64_t b)
 EXTENDED to_extended(double x)
 {
     assert(std::isfinite(x));
-    const auto bits = bits_of(x);
+    const auto bits = double_to_bits(x);
     const bool negative = (bits >> 63) != 0;
     if ((bits << 1) == 0) return {0, 0, negative};
     const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
@@ -152,15 +137,15 @@ EXTENDED operator+(EXTENDED a, EXTENDED b)
 double round_to_double(EXTENDED x)
 {
     const std::uint64_t sign = x.negative ? top_bit : 0;
-    if (x.significand == 0) return double_of(sign);
+    if (x.significand == 0) return bits_to_double(sign);
     const std::int64_t leading = std::int64_t{x.exponent} + 63;  // exponent of the top bit
     const std::uint64_t infinity_bits = std::uint64_t{0x7FF} << 52;
-    if (leading > 1023) return double_of(sign | infinity_bits);
+    if (leading > 1023) return bits_to_double(sign | infinity_bits);
     // The double's last bit: 53 bits below a normal's top, 2^-1074 for a subnormal.
     const std::int64_t last = leading - 52 > -1074 ? leading - 52 : -1074;
     const std::int64_t shift = last - x.exponent;  // at least 11
     // Below half the smallest subnormal, everything rounds to zero.
-    if (shift > 64) return double_of(sign);
+    if (shift > 64) return bits_to_double(sign);
     std::uint64_t kept = 0;
     std::uint64_t dropped = x.significand;  // the dropped bits, the rounding bit on top
     if (shift < 64) {
@@ -172,19 +157,44 @@ double round_to_double(EXTENDED x)
     // 1074 is that exponent less one); a kept of 2^53 after rounding carries into it, and
     // from the largest double's binade into infinity's bit pattern. A subnormal has 0 there.
     const std::uint64_t bits = (static_cast<std::uint64_t>(last + 1074) << 52) + kept;
-    return double_of(sign | bits);
+    return bits_to_double(sign | bits);
 }
 
-double extended_product(double a, double b)
+// By the fast steps: each equals the software step, and in these places the digit
+// products are far above 2^-960, so TwoProduct is exact.
+static FRACTION_PLACES make_fraction_places() noexcept
+{
+    FRACTION_PLACES table{};
+    double place = 0.1;
+    for (double& weight : table.place) {
+        weight = place;
+        place = extended_product(place, 0.1);
+    }
+    assert(table.place[place_count - 1] == 0.0 && table.place[place_count - 2] != 0.0);
+    for (std::int32_t digit = 0; digit <= 9; ++digit) {
+        for (std::size_t position = 0; position < paired_places; ++position) {
+            const double product = digit * table.place[position];
+            table.digit[digit][position] = {product, product_error(digit, table.place[position], product)};
+        }
+    }
+    return table;
+}
+
+const FRACTION_PLACES fraction_places = make_fraction_places();
+
+double round_product(double a, double b)
 {
     if (!std::isfinite(a) || !std::isfinite(b)) return a * b;
     return round_to_double(to_extended(a) * to_extended(b));
 }
 
-double extended_multiply_add(double a, double b, double c)
+double round_multiply_add(double a, double b, double c)
 {
     if (!std::isfinite(a) || !std::isfinite(b)) return a * b + c;
     if (!std::isfinite(c)) return c;  // a finite product never cancels it
+    // A zero product is exact in any precision, and so is adding it (leading zeros of a
+    // long or radix literal come here: the fast path leaves zero results alone).
+    if (a == 0.0 || b == 0.0) return a * b + c;
     return round_to_double(to_extended(a) * to_extended(b) + to_extended(c));
 }
 

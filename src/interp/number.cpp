@@ -52,11 +52,8 @@ void parse_number()
     if (token_left()) {
         if (*p == '.') {
             ++p;
-            // Multiplying by a falling place value, never dividing, is what fixes the bits.
-            double place = 0.1;  // weight of the next fraction digit: 0x3FB999999999999A at first
-            while (token_left() && is_radix_digit(*p, 10)) {
-                value = extended_multiply_add(radixvalue(*p), place, value);
-                place = extended_product(place, 0.1);
+            for (std::size_t position = 0; token_left() && is_radix_digit(*p, 10); ++position) {
+                value = extended_fraction_digit(value, radixvalue(*p), position);
                 ++p;
             }
             if (token_left()) throw ERROR{"Wrong float number format"};

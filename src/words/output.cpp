@@ -35,8 +35,10 @@ static void write_out(const char* bytes, std::size_t count)
 }
 
 // "%.6g" is what the stream's default formatting uses; format_test compares the two over
-// many values. snprintf rather than the floating-point std::to_chars, which not every C++
-// library has (the web build's has not): one formatting path on every target.
+// many values. std::to_chars with general format and precision 6 is defined to write
+// exactly that, at a fraction of snprintf's cost (no format string, no locale); where the
+// C++ library has no floating-point to_chars (the web build's has not), snprintf writes it.
+// format_test also checks that the two agree.
 // Whole numbers of magnitude below 10^6, the usual case, take a shorter road to the same
 // bytes: with at most 6 significant digits nothing is rounded, and "%.6g" writes them as
 // plain digits, without a point or an exponent.
@@ -56,9 +58,15 @@ std::size_t format_number(double x, char (&text)[number_text_size])
             return static_cast<std::size_t>(result.ptr - text);
         }
     }
+#ifdef __cpp_lib_to_chars
+    const auto result = std::to_chars(text, text + number_text_size, x, std::chars_format::general, 6);
+    assert(result.ec == std::errc{});
+    return static_cast<std::size_t>(result.ptr - text);
+#else
     const int length = std::snprintf(text, number_text_size, "%.6g", x);
     assert(length > 0 && static_cast<std::size_t>(length) < number_text_size);
     return static_cast<std::size_t>(length);
+#endif
 }
 
 // ( x -- ): the number and its space in one write.

@@ -178,6 +178,15 @@ class Lessons(unittest.TestCase):
                 self.assertTrue(lesson["title"])
                 self.assertTrue(lesson["examples"])
 
+    def test_no_emphasis_made_of_a_stack_effect(self):
+        # A bare "n*n" in prose is read as the start of emphasis: "( n -- n*n*n )" shows as
+        # "( n -- nnn )" with the middle n in italics. Emphasis never starts or ends inside
+        # a word in these lessons, so that is the sign of it.
+        for lesson in self.lessons:
+            html = lesson["html"] + (lesson["exercise"]["task"] if lesson["exercise"] else "")
+            with self.subTest(lesson=lesson["name"]):
+                self.assertEqual(re.findall(r"\w</?(?:em|strong)>\w", html), [])
+
     def test_links_between_lessons_lead_to_a_lesson(self):
         names = {lesson["name"] for lesson in self.lessons}
         for lesson in self.lessons:

@@ -2,7 +2,10 @@
 // operation the interpreter uses (the product of two doubles, the sum of two doubles, the
 // sum of such a product and a double, the rounding to a double, and the three steps built
 // from them), over special values in every combination, worked edge cases, and millions of
-// random operands drawn to make ties, carries, cancellation, overflow and subnormals common.
+// random operands drawn to make ties, carries, cancellation, overflow and subnormals common,
+// and operands built to put the result on or near a midpoint between doubles, where the
+// steps' fast paths must leave the work to the software step (support/near_midpoints.h),
+// with the fraction digits of random literals through extended_fraction_digit.
 // The only place in the project that uses long double; skipped where it is not the x87
 // format (arm64's is binary128), which unit/extended_test.cpp covers with worked cases.
 // EXTENDED_RANDOM_CASES (tests/CMakeLists.txt) is smaller in the sanitizer build.
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "interp/extended.h"
+#include "support/near_midpoints.h"
 
 #ifndef EXTENDED_RANDOM_CASES
 #error "EXTENDED_RANDOM_CASES must give the number of random operand triples"
@@ -226,4 +230,72 @@ TEST(ExtendedVsLongDouble, RandomOperands)
     }
     // The operands really test the extended step: plain double arithmetic would fail often.
     EXPECT_GT(plain_double_differs, EXTENDED_RANDOM_CASES / 100);
+}
+
+// The steps' results on and around midpoints, where two roundings and one part: each draw
+// (support/near_midpoints.h) has its exact result within a few 2^-11 h of a midpoint, or
+// on it, or just beyond where the fast paths' test lets them answer.
+TEST(ExtendedVsLongDouble, OperandsOnAndNearMidpoints)
+{
+    if (!long_double_is_x87()) GTEST_SKIP() << "long double is not the x87 80-bit format here";
+    NEAR_MIDPOINTS operands{20250612};
+    long plain_double_differs = 0;
+    int failures = 0;
+    for (long i = 0; i < EXTENDED_RANDOM_CASES / 3 && failures < 20; ++i) {
+        const OPERAND_TRIPLE sum = operands.sum();
+        const OPERAND_TRIPLE product = operands.product();
+        const OPERAND_TRIPLE step = operands.multiply_add();
+        const double expected_sum = reference_round(static_cast<long double>(sum.a) + sum.b);
+        const double expected_product = reference_round(static_cast<long double>(product.a) * product.b);
+        const double expected_step = reference_round(static_cast<long double>(step.a) * step.b + step.c);
+        if (!same_bits(extended_sum(sum.a, sum.b), expected_sum)) {
+            ++failures;
+            ADD_FAILURE() << "extended_sum differs from long double for " << std::hexfloat << sum.a << " + " << sum.b;
+        }
+        if (!same_bits(extended_product(product.a, product.b), expected_product)) {
+            ++failures;
+            ADD_FAILURE() << "extended_product differs from long double for " << std::hexfloat << product.a << " * "
+                          << product.b;
+        }
+        if (!same_bits(extended_multiply_add(step.a, step.b, step.c), expected_step)) {
+            ++failures;
+            ADD_FAILURE() << "extended_multiply_add differs from long double for " << std::hexfloat << step.a << " * "
+                          << step.b << " + " << step.c;
+        }
+        if (!same_bits(sum.a + sum.b, expected_sum)) ++plain_double_differs;
+        if (!same_bits(step.a * step.b + step.c, expected_step)) ++plain_double_differs;
+    }
+    // The draws really sit where one rounding and two differ.
+    EXPECT_GT(plain_double_differs, EXTENDED_RANDOM_CASES / 30);
+}
+
+// Random literals' fraction digits, each step through extended_fraction_digit (the table
+// of digit products in the first places, extended_multiply_add after them) against the
+// step in long double, with the place values as long double made them too.
+TEST(ExtendedVsLongDouble, FractionDigitsOfRandomLiterals)
+{
+    if (!long_double_is_x87()) GTEST_SKIP() << "long double is not the x87 80-bit format here";
+    std::mt19937_64 random{20250613};
+    int failures = 0;
+    for (long digits = 0; digits < EXTENDED_RANDOM_CASES / 3 && failures < 20;) {
+        // An integer part of up to 20 digits (literals sum the first 15 exactly), then up to
+        // 45 fraction digits.
+        double value = 0.0;
+        for (int i = static_cast<int>(random() % 21); i > 0; --i)
+            value = reference_round(10.0L * value + static_cast<long double>(random() % 10));
+        double place = 0.1;
+        double fast = value;
+        for (std::size_t position = 0, count = random() % 46; position < count; ++position, ++digits) {
+            const auto digit = static_cast<std::int32_t>(random() % 10);
+            value = reference_round(static_cast<long double>(digit) * place + value);
+            place = reference_round(static_cast<long double>(place) * 0.1);
+            fast = extended_fraction_digit(fast, digit, position);
+            if (!same_bits(fast, value)) {
+                ++failures;
+                ADD_FAILURE() << "fraction digit " << digit << " at " << position << ": " << std::hexfloat << fast
+                              << ", long double " << value;
+                fast = value;
+            }
+        }
+    }
 }
