@@ -8,6 +8,7 @@
 
 #include "dict/dictionary.h"
 #include "main/repl.h"
+#include "main/report.h"
 #include "platform/console.h"
 
 #ifndef FORTH_VERSION
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
     // Our own buffer instead of stdio's: fully buffered when piped, flushed at each " ok".
     std::ios::sync_with_stdio(false);
     if (stdout_is_terminal()) std::cout.setf(std::ios::unitbuf);
-    const auto input = open_standard_input(word_names);
+    const auto input = open_standard_input({word_names, data_stack_text, open_loops_text});
     const int status = run_session(*input, wait_for_key);
     // Output that could not be written (a full disk; a closed pipe when SIGPIPE is ignored)
     // fails the run, however well the program went: a script must not take it for success.

@@ -1,12 +1,16 @@
 // Terminal query, the choice of line source, and the key wait; see console.h. Tests: tests/terminal/.
 #include "platform/console.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,26 +23,77 @@ static bool wants_line_editing()
     return terminal != nullptr && *terminal != '\0' && std::strcmp(terminal, "dumb") != 0;
 }
 
-std::unique_ptr<LINE_SOURCE> open_standard_input(WORD_NAMES names)
+std::unique_ptr<LINE_SOURCE> open_standard_input(const RUN_VIEW& view)
 {
     if (wants_line_editing()) {
-        if (auto editor = open_line_editor(names)) return editor;
+        if (auto editor = open_line_editor(view)) return editor;
     }
     return std::make_unique<LINE_READER>(STDIN_FILENO);
 }
 
+// Stands on the terminal while the key is awaited, so that a person sees the program waits
+// (also when standard output goes to a file), and is rubbed out once the key has come: a
+// carriage return, blanks over it, and the cursor back at the start of the row, where the
+// error's line ended. Blanks rather than a terminal's erase sequence: any terminal moves
+// the same way.
+static constexpr char key_hint[] = "press any key to end the run";
+static constexpr std::size_t key_hint_length = sizeof key_hint - 1;
+static constexpr auto key_hint_erased = [] {
+    std::array<char, key_hint_length + 2> erased{};
+    erased.fill(' ');
+    erased.front() = '\r';
+    erased.back() = '\r';
+    return erased;
+}();
+
+// After the key, what follows it at typing speed is dropped too: the rest of "5 . CR" typed
+// at the error must not reach the shell, where ". CR" would run. The wait ends once the
+// keyboard has been quiet this long, or at the latest after the longer time (a key held
+// down repeats for ever).
+static constexpr int quiet_after_key_ms = 300;
+static constexpr int longest_drop_ms = 2000;
+
+static void write_to(int fd, const char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;  // nothing to be done about a terminal that takes no text
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+}
+
 // While the terminal is raw and silent, a signal that ends the process (sent by kill, or a
-// hang-up; the keyboard sends none, ISIG is off) must not leave it so: the handler puts the
-// settings back, and the signal, blocked while its handler runs and reset to its default
-// (SA_RESETHAND), then ends the process as it would have.
+// hang-up; the keyboard sends none, ISIG is off) must not leave it so: the handler rubs out
+// the hint, puts the settings back, and the signal, blocked while its handler runs and reset
+// to its default (SA_RESETHAND), then ends the process as it would have.
 static int waiting_tty = -1;
 static termios waiting_saved{};
 static constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 static void restore_terminal_and_end(int signal_number)
 {
+    write_to(waiting_tty, key_hint_erased.data(), key_hint_erased.size());
     ::tcsetattr(waiting_tty, TCSANOW, &waiting_saved);
     (void)::raise(signal_number);
+}
+
+// Drops input until the keyboard has been quiet for quiet_after_key_ms.
+static void drop_keys_that_follow(int tty)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start).count();
+        if (waited >= longest_drop_ms) return;
+        pollfd ready{tty, POLLIN, 0};
+        const int result = ::poll(&ready, 1, static_cast<int>(std::min<long long>(quiet_after_key_ms,
+            longest_drop_ms - waited)));
+        if (result < 0 && errno == EINTR) continue;
+        if (result <= 0) return;  // quiet, or a terminal that cannot be polled
+        ::tcflush(tty, TCIFLUSH);
+    }
 }
 
 static void read_one_key(int tty)
@@ -59,11 +114,14 @@ static void read_one_key(int tty)
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (::tcsetattr(tty, TCSAFLUSH, &raw) == 0) {
+        write_to(tty, key_hint, key_hint_length);
         char key = 0;
         while (::read(tty, &key, 1) < 0 && errno == EINTR) {
         }
-        // TCSAFLUSH again: a key can send several bytes (an arrow sends three); the rest of
-        // them would otherwise be read by the shell.
+        // The rest of a key that sends several bytes (an arrow sends three), and the keys
+        // typed right after it, would otherwise be read by the shell.
+        drop_keys_that_follow(tty);
+        write_to(tty, key_hint_erased.data(), key_hint_erased.size());
         ::tcsetattr(tty, TCSAFLUSH, &waiting_saved);
     }
 

@@ -1,10 +1,14 @@
-// The line editor: lines typed at a console, read through libedit. Emacs-style keys
-// (Left/Right, Home/End, Ctrl-A/Ctrl-E, Backspace/Delete, Ctrl-K/Ctrl-U/Ctrl-W), Up/Down
-// and Ctrl-R through the lines typed in this run, Tab to complete a word's name. No prompt.
-// It reads no init file and no history file, keeps its history in memory for the run only,
-// and of the environment reads only TERM, which the terminal library needs to draw the
-// line. A line it hands out is handled exactly as a line the plain reader hands out.
-// Tests: tests/terminal/line_editing_test.py.
+// The line editor: lines typed at a console, read through libedit. Emacs-style keys as in a
+// shell, in every form the usual terminals send them (key_decoder.h): moving by characters
+// and words, Home/End, deleting and killing, Up/Down through the lines typed in this run,
+// Ctrl-R to search them for the text typed, Tab to complete a word's name or list them,
+// Ctrl-T to list the data stack and the open loops. Ctrl-C drops the line being typed, Ctrl-Z
+// suspends, and a change of window size redraws the line. No prompt. It reads no init file
+// and no history file, keeps its history in memory for the run only, and of the environment
+// reads only TERM, which the terminal library needs to draw the line. A line it hands out is
+// handled exactly as a line the plain reader hands out.
+// Tests: tests/terminal/line_editing_test.py, tests/terminal/key_fuzz.py,
+// unit/key_decoder_test.cpp, unit/screen_layout_test.cpp.
 #pragma once
 #include <memory>
 #include <string>
@@ -12,12 +16,20 @@
 
 #include "platform/line_input.h"
 
-// Every name Tab may complete to, newest first, each once. Called at every Tab, so subs
-// defined since the last one are offered too. The program passes it in: the platform
-// layer knows nothing of the dictionary.
+// Every name Tab may complete to, each once. Called at every Tab, so subs defined since the
+// last one are offered too.
 using WORD_NAMES = std::vector<std::string> (*)();
+
+// What the editor may show of the run at a key. The program passes it in: the platform layer
+// knows nothing of the dictionary or the stacks. Each function is called when its key is
+// pressed, between two lines; a null one leaves its key without effect.
+struct RUN_VIEW {
+    WORD_NAMES names;
+    std::string (*data_stack)();               // bottom to top as `.` writes the values; "" when empty
+    std::vector<std::string> (*open_loops)();  // one text per open loop, innermost first
+};
 
 // The editor on standard input and standard output, which must both be terminals; null
 // when it cannot work there (libedit knows no such terminal, or the build has no line
 // editing), and the plain reader serves instead.
-std::unique_ptr<LINE_SOURCE> open_line_editor(WORD_NAMES names);
+std::unique_ptr<LINE_SOURCE> open_line_editor(const RUN_VIEW& view);

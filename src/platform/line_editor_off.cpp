@@ -2,4 +2,4 @@
 // the plain reader serves at the console too. See line_editor.h.
 #include "platform/line_editor.h"
 
-std::unique_ptr<LINE_SOURCE> open_line_editor(WORD_NAMES /*names*/) { return nullptr; }
+std::unique_ptr<LINE_SOURCE> open_line_editor(const RUN_VIEW& /*view*/) { return nullptr; }

@@ -111,24 +111,31 @@ void word_spaces()
 
 static bool is_lone(char c) { return token_end - token_start == 1 && *token_start == c; }
 
-// ( -- ): writes the source text from the first token after ." to the last token before the
-// closing lone ", with the separators between them as typed. The closing " must stand in
-// the current text (the line, or the running sub's body); nothing is written without it.
+// Blanks and control characters: what ." leaves out at the ends of its text. Not is_separator:
+// bytes 0x80-0xFF separate tokens, yet at an end of the text they are part of a letter
+// ("caf\xC3\xA9"), and cutting them off would write a word cut short.
+static bool is_blank_or_control(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// ( -- ): writes the source text between ." and the closing lone ", as typed, except for the
+// blanks and control characters at its two ends. The closing " is found by the scanner, so
+// it must be a token of its own, and must stand in the current text (the line, or the running
+// sub's body); nothing is written without it.
 void word_dot_quote()
 {
     const char* const word_start = token_start;
     const char* const word_end = token_end;
+    const char* text_start = scan_pos;  // just after the ." token
     next_token();
-    const char* const text_start = token_start;
-    const char* text_end = token_start;
     while (!is_lone('"')) {
         if (scan_pos == line_end) {
             token_start = word_start;  // the error names the ." itself
             token_end = word_end;
             throw ERROR{"Error in '.\"', text must end with \""};
         }
-        text_end = token_end;
         next_token();
     }
+    const char* text_end = token_start;
+    while (text_start != text_end && is_blank_or_control(*text_start)) ++text_start;
+    while (text_end != text_start && is_blank_or_control(text_end[-1])) --text_end;
     write_out(text_start, static_cast<std::size_t>(text_end - text_start));
 }

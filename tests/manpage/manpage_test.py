@@ -15,8 +15,10 @@ import unittest
 MANDOC = GROFF = WORD_NAMES = PAGE = None
 
 # mandoc also looks up every .Xr reference among the manuals installed here; what it says
-# about them depends on the machine, not on the page.
-CROSS_REFERENCE_NOTE = re.compile(r"mandoc\.db|referenced manual not found")
+# about them depends on the machine, not on the page. And it holds that a page names no
+# operating system in .Os, which is right for a BSD's own pages; this one names the program
+# and its version there, for the footer.
+CROSS_REFERENCE_NOTE = re.compile(r"mandoc\.db|referenced manual not found|operating system explicitly specified: Os forth ")
 # In the rendered LANGUAGE section, a documented word: indented name, blanks, stack effect.
 WORD_LINE = re.compile(r"^\s+(\S+)\s+\(.* -- .*\)")
 
@@ -42,6 +44,15 @@ class ManualPage(unittest.TestCase):
                     if not CROSS_REFERENCE_NOTE.search(line)]
         self.assertEqual(messages, [])
         self.assertLess(result.returncode, 2, "mandoc found a warning or worse")
+
+    def test_header_and_footer_name_no_other_system(self):
+        # Not "BSD General Commands Manual" nor a footer "BSD": the program and its version.
+        for command in ([MANDOC, "-T", "ascii", PAGE], [GROFF, "-mdoc", "-Tascii", PAGE]):
+            with self.subTest(command=command[0]):
+                lines = [line for line in re.sub(r".\x08", "", run(*command).stdout).splitlines() if line.strip()]
+                self.assertEqual(lines[0].split(), ["FORTH(1)", "General", "Commands", "Manual", "FORTH(1)"])
+                self.assertEqual(lines[-1].split()[:2], ["forth", "1.0.0"])
+                self.assertEqual(lines[-1].split()[-2:], ["forth", "1.0.0"])
 
     def test_groff_is_silent(self):
         result = run(GROFF, "-mdoc", "-ww", "-z", PAGE)

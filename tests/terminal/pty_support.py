@@ -1,5 +1,7 @@
 """What the terminal tests share: a pseudo-terminal pair that a test keeps both ends of, and
-the interpreter started with it as its controlling terminal.
+the interpreter started with it as its controlling terminal, alone or as the job of a
+shell's job control (job_shell.py); the keys a terminal's description names; and Screen, a
+model of what a terminal shows, to see what the line editor leaves on the screen.
 
 A test never depends on the environment it was started from: the interpreter gets only the
 variables the test names (TERM, HOME), and the terminal gets a fixed size.
@@ -7,10 +9,14 @@ variables the test names (TERM, HOME), and the terminal gets a fixed size.
 import fcntl
 import os
 import re
+import select
 import struct
 import subprocess
+import sys
 import termios
 import time
+
+JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
 
 BANNER = b"FORTH-Interpreter Version 1.0\r\nType QUIT to leave. Any error ends the run.\r\n\r\n"
 
@@ -53,6 +59,13 @@ class Pty:
             pass
         return self.seen
 
+    def fresh(self):
+        """The output since the last call (all of it the first time)."""
+        self.drain()
+        data = self.seen[getattr(self, "taken", 0):]
+        self.taken = len(self.seen)
+        return data
+
     def wait_for(self, condition, what, seconds=10.0):
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
@@ -67,8 +80,10 @@ class Pty:
 
     def wait_for_error(self, error_line):
         """The "ERROR: ..." line, then the error report that the same terminal shows from
-        standard error, to its last line (the data stack)."""
-        report_end = re.compile(rb"note: (data stack \(bottom to top\): [^\r\n]*|the data stack is empty)\r\n$")
+        standard error, to its last line (the data stack), and the key wait's hint when the
+        terminal is the controlling one."""
+        report_end = re.compile(rb"note: (data stack \(bottom to top\): [^\r\n]*|the data stack is empty)\r\n"
+                                rb"(press any key to end the run)?$")
         self.wait_for(lambda: error_line in self.seen and report_end.search(self.seen) is not None,
                       repr(error_line) + " and the error report")
 
@@ -84,6 +99,202 @@ class Pty:
                                 stdout=self.slave if stdout is None else stdout, stderr=self.slave,
                                 start_new_session=True, preexec_fn=make_controlling, pass_fds=(self.slave,),
                                 env=env)
+
+
+    def start_job(self, binary, env):
+        """The interpreter as the foreground job of job_shell.py, which takes this pty as its
+        controlling terminal. Returns a Job."""
+        events_read, events_write = os.pipe()
+        commands_read, commands_write = os.pipe()
+        slave = self.slave
+
+        def make_controlling():
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+
+        shell = subprocess.Popen([sys.executable, JOB_SHELL, binary, str(events_write), str(commands_read)],
+                                 stdin=self.slave, stdout=self.slave, stderr=self.slave, start_new_session=True,
+                                 preexec_fn=make_controlling, pass_fds=(self.slave, events_write, commands_read),
+                                 env=env)
+        os.close(events_write)
+        os.close(commands_read)
+        job = Job(shell, events_read, commands_write)
+        started = job.next_event().split()
+        assert started[0] == "started", started
+        job.pid = int(started[1])
+        return job
+
+
+class Job:
+    """The interpreter under job_shell.py: its events, and fg."""
+
+    def __init__(self, shell, events, commands):
+        self.pid = None  # the interpreter's
+        self.shell = shell
+        self.events = os.fdopen(events, "r")
+        self.commands = os.fdopen(commands, "w")
+
+    def next_event(self, seconds=10.0):
+        ready, _, _ = select.select([self.events], [], [], seconds)
+        if not ready:
+            raise AssertionError("no word from the job shell")
+        return self.events.readline().strip()
+
+    def events_waiting(self):
+        return bool(select.select([self.events], [], [], 0)[0])
+
+    def fg(self):
+        self.commands.write("fg\n")
+        self.commands.flush()
+
+    def end(self):
+        if self.shell.poll() is None:
+            self.commands.close()
+            self.shell.kill()
+            self.shell.wait()
+        self.events.close()
+
+
+def terminal_keys(term):
+    """What the terminfo entry of term says its keys send, as a dict from capability names
+    (khome, kend, ...) to bytes; names it lacks are left out. Read in a process of its own,
+    since a process can take only one terminal's description."""
+    names = ["khome", "kend", "kdch1", "kich1", "kpp", "knp", "kcuu1", "kcud1", "kcub1", "kcuf1",
+             "kLFT5", "kRIT5", "kLFT3", "kRIT3", "kDC5"]
+    script = ("import curses, sys\n"
+              "curses.setupterm(sys.argv[1], 1)\n"
+              "for name in sys.argv[2:]:\n"
+              "    value = curses.tigetstr(name)\n"
+              "    print(name, value.hex() if value else '')\n")
+    result = subprocess.run([sys.executable, "-c", script, term, *names], capture_output=True, text=True, check=True,
+                            env={"TERM": term})
+    keys = {}
+    for line in result.stdout.splitlines():
+        name, _, value = line.partition(" ")
+        if value:
+            keys[name] = bytes.fromhex(value)
+    return keys
+
+
+class Screen:
+    """What a terminal shows after the bytes written to it: enough of a VT100 for what the
+    line editor writes with TERM=vt100 (text, CR, LF, BS, BEL, padding NULs; ESC [ with a
+    count for the cursor moves A B C D, H, J and K; ESC M), with the autowrap of xterm: a
+    character written in the last column leaves the cursor there until the next one.
+    Rows are never scrolled away. resize() keeps each row as it was, cut or padded, as xterm
+    and the Linux console do, or with reflow=True joins the rows a line wrapped over and
+    wraps them again at the new width, as tmux, VTE and most other terminals do."""
+
+    CONTROL = re.compile(rb"\x1b\[([0-9;]*)([A-Za-z@])|\x1b(M)|([\x00-\x1f])|([^\x00-\x1f\x1b]+)|(\x1b)", re.DOTALL)
+
+    def __init__(self, columns):
+        self.columns = columns
+        self.rows = [[]]
+        self.wrapped = [False]  # the row was left by an automatic wrap
+        self.row = self.column = 0
+        self.pending_wrap = False
+
+    def _grow(self):
+        while len(self.rows) <= self.row:
+            self.rows.append([])
+            self.wrapped.append(False)
+
+    def _put(self, character):
+        if self.pending_wrap:
+            self.wrapped[self.row] = True
+            self.row += 1
+            self.column = 0
+            self.pending_wrap = False
+            self._grow()
+        cells = self.rows[self.row]
+        while len(cells) <= self.column:
+            cells.append(" ")
+        cells[self.column] = character
+        if self.column == self.columns - 1:
+            self.pending_wrap = True
+        else:
+            self.column += 1
+
+    def feed(self, data):
+        for match in self.CONTROL.finditer(data):
+            parameters, final, reverse_index, control, text, lone_escape = match.groups()
+            if text:
+                for character in text.decode("utf-8", "replace"):
+                    self._put(character)
+                continue
+            if control:
+                code = control[0]
+                if code == 0x0D:
+                    self.column = 0
+                elif code == 0x0A:
+                    self.row += 1
+                    self._grow()
+                elif code == 0x08 and self.column > 0:
+                    self.column -= 1
+                self.pending_wrap = False if code in (0x0D, 0x0A, 0x08) else self.pending_wrap
+                continue
+            if reverse_index:
+                self.row = max(0, self.row - 1)
+                self.pending_wrap = False
+                continue
+            if lone_escape:
+                raise AssertionError(f"the screen model does not know the sequence in {data!r}")
+            numbers = [int(n) if n else 0 for n in parameters.decode().split(";")] if parameters else []
+            count = max(1, numbers[0]) if numbers else 1
+            self.pending_wrap = False
+            if final == b"A":
+                self.row = max(0, self.row - count)
+            elif final == b"B":
+                self.row += count
+                self._grow()
+            elif final == b"C":
+                self.column = min(self.columns - 1, self.column + count)
+            elif final == b"D":
+                self.column = max(0, self.column - count)
+            elif final == b"H":
+                self.row = (numbers[0] - 1) if numbers and numbers[0] > 0 else 0
+                self.column = (numbers[1] - 1) if len(numbers) > 1 and numbers[1] > 0 else 0
+                self._grow()
+            elif final == b"J":
+                del self.rows[self.row + 1:]
+                del self.wrapped[self.row + 1:]
+                del self.rows[self.row][self.column:]
+                self.wrapped[self.row] = False
+            elif final == b"K":
+                del self.rows[self.row][self.column:]
+                self.wrapped[self.row] = False
+            else:
+                raise AssertionError(f"the screen model does not know ESC [ {parameters!r} {final!r}")
+
+    def resize(self, columns, reflow):
+        if not reflow:
+            self.rows = [cells[:columns] for cells in self.rows]
+            self.column = min(self.column, columns - 1)
+        else:
+            rows, wrapped = [], []
+            start = 0
+            while start < len(self.rows):
+                stop = start
+                while self.wrapped[stop] and stop + 1 < len(self.rows):
+                    stop += 1
+                text, cursor = [], None  # rows start..stop are one line; the cursor's place in it
+                for index in range(start, stop + 1):
+                    if index == self.row:
+                        cursor = len(text) + self.column + (1 if self.pending_wrap else 0)
+                    text += self.rows[index] + [" "] * (self.columns - len(self.rows[index]) if index < stop else 0)
+                pieces = [text[i:i + columns] for i in range(0, len(text), columns)] or [[]]
+                if cursor is not None:
+                    self.row, self.column = len(rows) + cursor // columns, cursor % columns
+                rows += pieces
+                wrapped += [True] * (len(pieces) - 1) + [False]
+                start = stop + 1
+            self.rows, self.wrapped = rows, wrapped
+            self._grow()
+        self.columns = columns
+        self.pending_wrap = False
+
+    def lines(self):
+        """The rows as text, without the blanks at their ends."""
+        return ["".join(cells).rstrip() for cells in self.rows]
 
 
 def wait_exit(process, seconds=10.0):

@@ -3,9 +3,12 @@
 
 Drives the real binary (the path is the first argument) with a pty as its controlling
 terminal and checks: the report appears, the process waits (it is still alive) until one key
-is typed, the key is not echoed, the exit status is 1, and the terminal's settings are
-exactly as they were before the run. Standard input redirected from a file does not matter:
-the key still comes from the terminal. Without a controlling terminal there is no wait.
+is typed, a hint says so on the terminal meanwhile and is rubbed out after the key, the key
+is not echoed, keys typed before the wait and right after the key are dropped, the exit
+status is 1, and the terminal's settings are exactly as they were before the run. Standard
+input redirected from a file does not matter: the key still comes from the terminal, and
+the hint goes to the terminal when standard output does not. Without a controlling terminal
+there is no wait.
 """
 import os
 import signal
@@ -18,6 +21,9 @@ import unittest
 from pty_support import BANNER, Pty, wait_exit
 
 BINARY = None
+
+HINT = b"press any key to end the run"
+HINT_ERASED = b"\r" + b" " * len(HINT) + b"\r"  # blanks over it, the cursor back at its start
 
 
 class KeyWait:
@@ -41,18 +47,23 @@ class KeyWait:
     def start(self, stdin):
         return self.pty.start(BINARY, {"TERM": self.TERM, "HOME": self.home.name}, stdin=stdin)
 
-    def expect_wait_then_key(self, process, key):
+    def expect_wait_then_key(self, process, key, then=b""):
+        """Waits for the hint, types the key and then (at typing speed) the bytes `then`."""
         # Raw mode without echo is the sign that the key read has begun; only then is the key
         # typed, so that the check of the echo cannot race with the switch.
         self.pty.wait_for(lambda: b"ERROR: Stack underflow\r\n" in self.pty.seen, "the report")
         self.pty.wait_for(lambda: not self.pty.echo_is_on(), "echo off")
+        self.pty.wait_for(lambda: self.pty.seen.endswith(HINT), "the hint")
         time.sleep(0.3)
         self.assertIsNone(process.poll(), "exited before a key was typed")
         shown = len(self.pty.drain())
         os.write(self.pty.master, key)
+        for byte in then:
+            time.sleep(0.08)
+            os.write(self.pty.master, bytes([byte]))
         self.assertEqual(wait_exit(process), 1)
         time.sleep(0.05)
-        self.assertEqual(self.pty.drain()[shown:], b"", "the key was echoed")
+        self.assertEqual(self.pty.drain()[shown:], HINT_ERASED, "the key was echoed, or the hint stayed")
         self.assertEqual(self.pty.settings(), self.before, "terminal settings changed")
 
     def test_waits_for_one_key_on_the_terminal(self):
@@ -66,10 +77,10 @@ class KeyWait:
         self.wait_until_reading()
         os.write(self.pty.master, b"5 +\n")
         self.expect_wait_then_key(process, b"x")
-        # The error report follows on standard error, the same terminal here.
+        # The error report follows on standard error, the same terminal here; then the hint.
         self.assertEqual(self.pty.seen, BANNER + b"1 2 + .\r\n3  ok\r\n5 +\r\nERROR: Stack underflow\r\n"
                          b"<stdin>:2:3: error: Stack underflow\r\n    2 | 5 +\r\n      |   ^\r\n"
-                         b"note: data stack (bottom to top): 5\r\n")
+                         b"note: data stack (bottom to top): 5\r\n" + HINT + HINT_ERASED)
 
     def test_ctrl_c_is_just_the_key(self):
         # Signals are off while the key is read: Ctrl-C cannot kill the process with echo off.
@@ -95,6 +106,31 @@ class KeyWait:
         self.expect_wait_then_key(process, b"x")
         self.assertEqual(self.pty.queued_input(), 0)
 
+    def test_keys_typed_right_after_the_key_are_dropped(self):
+        # "5 . CR" typed fast at the error: "5" ends the wait, and ". CR" must not reach the
+        # shell, where it would run the command "." (source).
+        process = self.start(self.pty.slave)
+        os.write(self.pty.master, b"5 +\n")
+        self.expect_wait_then_key(process, b"5", then=b" . CR\n")
+        self.assertEqual(self.pty.queued_input(), 0)
+
+    def test_hint_goes_to_the_terminal_when_output_is_a_file(self):
+        # forth < prog.fs > out.txt: without the hint the terminal would show nothing at all.
+        with tempfile.TemporaryFile() as program, tempfile.TemporaryFile() as output:
+            program.write(b"1 .\n5 +\n")
+            program.seek(0)
+            process = self.pty.start(BINARY, {"TERM": self.TERM, "HOME": self.home.name}, stdin=program,
+                                     stdout=output)
+            self.pty.wait_for(lambda: self.pty.seen.endswith(HINT), "the hint")
+            # Before it only the error report, on standard error (the terminal here).
+            self.assertTrue(self.pty.seen.startswith(b"<stdin>:2:3: error: Stack underflow\r\n"), self.pty.seen)
+            shown = len(self.pty.seen)
+            os.write(self.pty.master, b"k")
+            self.assertEqual(wait_exit(process), 1)
+            self.assertEqual(self.pty.drain()[shown:], HINT_ERASED)
+            output.seek(0)
+            self.assertEqual(output.read(), BANNER.replace(b"\r\n", b"\n") + b"1  ok\nERROR: Stack underflow\n")
+
     def test_rest_of_a_multibyte_key_is_discarded(self):
         process = self.start(self.pty.slave)
         os.write(self.pty.master, b"5 +\n")
@@ -107,9 +143,11 @@ class KeyWait:
                 process = self.start(self.pty.slave)
                 os.write(self.pty.master, b"5 +\n")
                 self.pty.wait_for(lambda: not self.pty.echo_is_on(), "echo off")
+                self.pty.wait_for(lambda: self.pty.seen.endswith(HINT), "the hint")
                 process.send_signal(signal_number)
                 self.assertEqual(wait_exit(process), -signal_number)
                 self.assertEqual(self.pty.settings(), self.before, "terminal settings changed")
+                self.assertTrue(self.pty.drain().endswith(HINT + HINT_ERASED), "the hint stayed")
 
     def test_no_wait_and_settings_kept_after_quit(self):
         process = self.start(self.pty.slave)

@@ -122,7 +122,7 @@ TEST(OutputWords, SpacesWritesLongRuns)
 
 // The text runs from the first token after ." to the last token before the lone ", with
 // the separators between them (blanks, tabs, control bytes, bytes 0x80-0xFF) as typed and
-// those before the first and after the last left out.
+// the blanks and control bytes before the first and after the last left out.
 TEST(OutputWords, DotQuoteWritesTextAsTyped)
 {
     const ROW rows[] = {
@@ -138,14 +138,35 @@ TEST(OutputWords, DotQuoteWritesTextAsTyped)
         {".\" a \x01\x7F b \"\n", "a \x01\x7F b ok\n"},
         {".\" x\ry \"\n", "x\ry ok\n"},
         {".\" a\xC3\xA9z \"\n", "a\xC3\xA9z ok\n"},
-        {".\" caf\xC3\xA9 \"\n", "caf ok\n"},
-        {".\" \xC3\xA9t\xC3\xA9 \"\n", "t ok\n"},
-        {".\" \xC3\xA9 \"\n", " ok\n"},
         {".\" x .\" y \"\n", "x .\" y ok\n"},
         {".\" hi \" 1 .\n", "hi1  ok\n"},
         {".\" a \" .\" b \"\n", "ab ok\n"},
         {"\"\n", "ERROR: Word <\"> not found in dictionary\n"},
         {".\"\" x \"\n", "ERROR: Word <.\"\"> not found in dictionary\n"},
+    };
+    check_rows(rows);
+}
+
+// Bytes 0x80-0xFF separate tokens, yet at the ends of the text they are kept: they are the
+// letters of a word ("caf\xC3\xA9", "\xC3\xA9t\xC3\xA9") or a byte the program means to
+// write. Only blanks and control bytes (1 to 32) are left out there. The closing " is still
+// found as a token, so one glued to a high byte closes the text.
+TEST(OutputWords, DotQuoteKeepsHighBytesAtItsEnds)
+{
+    const ROW rows[] = {
+        {".\" caf\xC3\xA9 \"\n", "caf\xC3\xA9 ok\n"},
+        {".\" \xC3\xA9t\xC3\xA9 \"\n", "\xC3\xA9t\xC3\xA9 ok\n"},
+        {".\" \xC3\xA9 \"\n", "\xC3\xA9 ok\n"},
+        {".\"\xC3\xA9t\xC3\xA9 \"\n", "\xC3\xA9t\xC3\xA9 ok\n"},
+        {".\" \xC3\xA9t\xC3\xA9\"\n", "\xC3\xA9t\xC3\xA9 ok\n"},
+        {".\" \xFF\x80 \"\n", "\xFF\x80 ok\n"},
+        {".\" \x80 \x01 x \x01 \x80 \"\n", "\x80 \x01 x \x01 \x80 ok\n"},
+        {".\" \t\x01\r\xC3\xA9\r\x1F \"\n", "\xC3\xA9 ok\n"},
+        {".\" \x7F \"\n", "\x7F ok\n"},
+        {".\" \xE2\x98\x95 \" 1 .\n", "\xE2\x98\x95""1  ok\n"},
+        {": T .\" \xC3\xA9t\xC3\xA9 \" ; T T\n", "\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9 ok\n"},
+        {".\" \xC3\xA9\"x \"\n", "\xC3\xA9\"x ok\n"},
+        {".\" \xC3\xA9\n", "ERROR: Error in '.\"', text must end with \"\n"},
     };
     check_rows(rows);
 }

@@ -1,0 +1,110 @@
+// KEY_DECODER: the bytes a terminal sends, turned into keys for the line editor. Every form
+// the usual terminals send for a key is known (xterm, its application-cursor mode, rxvt,
+// screen and tmux, the Linux console, PuTTY, vt100), and so are the sequences the terminfo
+// entry of TERM names, given by add_terminal_key. Any other escape sequence is read to its
+// end and becomes KEY::unknown, so the editor can swallow it whole: no tail of it is ever
+// typed into the line. Text is taken as UTF-8; a byte that is not part of valid UTF-8, or a
+// C1 control character, becomes U+FFFD, which separates tokens as those bytes would have.
+// Invariant: nothing but the one byte read too far (pending) is kept between keys, and a
+// malformed or endless sequence ends at the first byte that cannot belong to it.
+// Tests: unit/key_decoder_test.cpp, tests/terminal/line_editing_test.py.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+enum class KEY : std::uint8_t {
+    character,           // a character: printable, a control character, or U+FFFD
+    escape,              // Escape on its own
+    up,
+    down,
+    left,
+    right,
+    home,
+    end,
+    insert,
+    delete_character,
+    page_up,
+    page_down,
+    word_left,           // Ctrl-Left, Alt-Left, Alt-B
+    word_right,          // Ctrl-Right, Alt-Right, Alt-F
+    delete_word_before,  // Alt-Backspace
+    delete_word_after,   // Alt-D, Ctrl-Delete
+    capitalize_word,     // Alt-C
+    upper_case_word,     // Alt-U
+    lower_case_word,     // Alt-L
+    unknown,             // a sequence or an Alt key the editor does not know, read whole
+    end_of_input,        // the input ended (a hang-up)
+    read_failed,         // reading failed; errno tells why
+    interrupted,         // a signal came while no key was begun; nothing was read
+};
+
+struct KEY_EVENT {
+    KEY key;
+    char32_t character;  // for KEY::character
+};
+
+// Where the decoder takes its bytes from: the terminal, or bytes in memory for the tests.
+class BYTE_SOURCE {
+public:
+    static constexpr int timed_out = -1;    // more_of_a_key, and no byte came in time
+    static constexpr int ended = -2;
+    static constexpr int failed = -3;
+    static constexpr int interrupted = -4;  // only when !more_of_a_key
+
+    BYTE_SOURCE() = default;
+    virtual ~BYTE_SOURCE() = default;
+    BYTE_SOURCE(const BYTE_SOURCE&) = delete;
+    BYTE_SOURCE& operator=(const BYTE_SOURCE&) = delete;
+
+    // The next byte (0 to 255) or one of the values above. more_of_a_key: the byte would
+    // continue a key already begun (the rest of an escape sequence or of a UTF-8 character),
+    // so wait only as long as a terminal takes between the bytes of one key; otherwise wait
+    // for as long as it takes, or until a signal comes.
+    virtual int next_byte(bool more_of_a_key) = 0;
+};
+
+class KEY_DECODER {
+public:
+    // The most sequences add_terminal_key keeps, and the longest it takes; terminfo's key
+    // entries are a few bytes long, and only a handful are asked for.
+    static constexpr std::size_t terminal_key_room = 16;
+    static constexpr std::size_t terminal_key_longest = 15;
+
+    // A sequence the terminal's description gives for a key; it is matched before the usual
+    // forms. A sequence that does not start with Escape, or is too long, is not taken.
+    void add_terminal_key(std::string_view sequence, KEY key);
+
+    KEY_EVENT next(BYTE_SOURCE& source);  // reads one whole key
+
+    // What Alt together with this character does (Escape followed by it, sent by a terminal
+    // or typed as two keys): KEY::unknown for an Alt key the editor does not know.
+    static KEY alt_key(char32_t character);
+
+private:
+    struct TERMINAL_KEY {
+        std::array<char, terminal_key_longest> bytes;
+        std::uint8_t length;
+        KEY key;
+    };
+    // The longest escape sequence kept to compare with the terminal's keys; longer ones
+    // are read to their end all the same, and are unknown.
+    static constexpr std::size_t sequence_room = 32;
+    struct SEQUENCE {
+        std::array<char, sequence_room> bytes;
+        std::size_t length;    // bytes kept
+        bool cut;              // more came than was kept
+        void add(int byte);
+    };
+
+    int take(BYTE_SOURCE& source, bool more_of_a_key);  // the pending byte first
+    KEY_EVENT after_escape(BYTE_SOURCE& source);
+    KEY control_sequence(BYTE_SOURCE& source, SEQUENCE& sequence);
+    KEY_EVENT utf8_character(int lead, BYTE_SOURCE& source);
+    KEY terminal_key(const SEQUENCE& sequence) const;
+
+    int pending = -1;  // a byte read too far, which begins the next key
+    std::array<TERMINAL_KEY, terminal_key_room> terminal_keys{};
+    std::size_t terminal_key_count = 0;
+};
