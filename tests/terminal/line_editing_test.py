@@ -98,7 +98,9 @@ class Session:
         return wait_exit(self.process)
 
 
-class LineEditing(unittest.TestCase):
+class WithHome(unittest.TestCase):
+    """A HOME of its own with an .editrc that must never be read."""
+
     @classmethod
     def setUpClass(cls):
         cls.home = tempfile.TemporaryDirectory()
@@ -109,9 +111,11 @@ class LineEditing(unittest.TestCase):
     def tearDownClass(cls):
         cls.home.cleanup()
 
-    def env(self):
-        return {"TERM": "xterm", "HOME": self.home.name}
+    def env(self, term="xterm"):
+        return {"TERM": term, "HOME": self.home.name}
 
+
+class LineEditing(WithHome):
     def test_editing_keys(self):
         cases = [
             # what is typed, then Enter; the answer shows the line that was interpreted
@@ -375,23 +379,6 @@ class LineEditing(unittest.TestCase):
         self.assertEqual(session.exit_status(), 0)
         self.assertEqual(os.listdir(self.home.name), [".editrc"])
         self.assertEqual(os.stat(editrc).st_atime, 1_000_000_000, ".editrc was read")
-
-
-class WithHome(unittest.TestCase):
-    """A HOME of its own with an .editrc that must never be read."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.home = tempfile.TemporaryDirectory()
-        with open(os.path.join(cls.home.name, ".editrc"), "wb") as editrc:
-            editrc.write(EDITRC)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.home.cleanup()
-
-    def env(self, term="xterm"):
-        return {"TERM": term, "HOME": self.home.name}
 
 
 class TerminalKeys(WithHome):
