@@ -4,8 +4,8 @@
     embed.py forth OUT MODULE.js MODULE.wasm
         OUT is the module's script, then forthWasmPacked: the WebAssembly compressed with
         gzip, in base64 (api.js unpacks it with the browser's DecompressionStream). A
-        script can carry no bytes as they are, and this takes about half the room of the
-        plain base64 that emscripten would put inside.
+        script can carry no bytes as they are, and this takes about a third of the room
+        of the plain base64 that emscripten would put inside.
     embed.py worker OUT forth.js worker.js
         OUT defines forthWorkerSource, the text of forth.js and worker.js as one string:
         the page starts its worker from a Blob made of it, since a page opened from file://
