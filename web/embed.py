@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes forth.js, and the two scripts the page loads besides page.js, at build time:
+"""Writes forth.js, and the scripts the page loads besides page.js, at build time:
 
     embed.py forth OUT MODULE.js MODULE.wasm
         OUT is the module's script, then forthWasmPacked: the WebAssembly compressed with
@@ -13,6 +13,16 @@
     embed.py examples OUT README.md NAME.fs...
         OUT defines forthExamples, a list of {name, about, text}: each program, and what it
         shows from the table in the examples' README (empty when it has no row there).
+    embed.py words OUT doc/words.json
+        OUT defines forthWords, the table of the 31 built-in words as that file has it:
+        [{name, effect, description, example, output}], for the word reference.
+    embed.py lessons OUT CMARK doc/lessons
+        OUT defines forthLessons, the tutorial: [{name, title, html, examples, exercise}],
+        the lessons in order, as scripts/lessons.py describes them (their HTML made by cmark).
+
+In words.js and lessons.js an output is exactly what the interpreter writes after the
+banner, without the newline that ends it: a check passes when its line, run in a fresh
+engine after the learner's answer, writes that output and a newline.
 """
 import base64
 import gzip
@@ -20,6 +30,11 @@ import json
 import pathlib
 import re
 import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "scripts"))
+import lessons as lesson_files  # noqa: E402  (scripts/lessons.py)
+import wordtable  # noqa: E402  (scripts/wordtable.py)
 
 
 def write_script(path, name, value):
@@ -58,5 +73,14 @@ def examples(out, readme, *programs):
     write_script(out, "forthExamples", listed)
 
 
+def words(out, table):
+    write_script(out, "forthWords", wordtable.load_words(table))
+
+
+def lessons(out, cmark, directory):
+    write_script(out, "forthLessons", lesson_files.load_lessons(directory, cmark))
+
+
 if __name__ == "__main__":
-    {"forth": forth, "worker": worker, "examples": examples}[sys.argv[1]](*sys.argv[2:])
+    commands = {"forth": forth, "worker": worker, "examples": examples, "words": words, "lessons": lessons}
+    commands[sys.argv[1]](*sys.argv[2:])

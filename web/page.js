@@ -500,6 +500,54 @@ document.addEventListener('keydown', (event) => {
     }
 });
 
+// ---- What the other parts of the page (the tutorial, the word reference) may do with the
+// console, so that none of them reaches into its elements.
+
+// The word under the cursor in the line, or the one just before it; in an empty line, the
+// last word of the last line entered.
+function wordAtCursor() {
+    const text = lineInput.value;
+    if (text.trim() === '') {
+        const words = (typed[typed.length - 1] || '').trim().split(/\s+/);
+        return words[words.length - 1];
+    }
+    const at = lineInput.selectionStart;
+    const before = /\S*$/.exec(text.slice(0, at))[0];
+    const after = /^\S*/.exec(text.slice(at))[0];
+    if (before || after) return before + after;
+    return /(\S+)\s*$/.exec(text.slice(0, at))?.[1] ?? text.trim().split(/\s+/)[0];
+}
+
+window.forthConsole = {
+    // Puts a line into the console's line, to be run with Enter (a session is started if
+    // none is open), and moves there.
+    put(line) {
+        if (!sessionOpen) startSession();
+        lineInput.value = line;
+        lineInput.scrollIntoView({block: 'center'});
+        lineInput.focus({preventScroll: true});
+        lineInput.setSelectionRange(line.length, line.length);
+    },
+    // Runs lines as if typed one after the other; in a new session when fresh.
+    enter(text, fresh) {
+        if (fresh || !sessionOpen) startSession();
+        lineInput.scrollIntoView({block: 'center'});
+        lineInput.focus({preventScroll: true});
+        for (const line of text.split('\n')) enterLine(line);
+    },
+    // Set by the word reference: called with the word at the cursor when F1 is pressed in
+    // the line.
+    onLookUp: null,
+};
+
+// Before the line's own keys: F1 is not the key that starts a new session after an error.
+lineInput.addEventListener('keydown', (event) => {
+    if (event.key !== 'F1' || !window.forthConsole.onLookUp) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    window.forthConsole.onLookUp(wordAtCursor());
+}, true);
+
 // ---- Start: the program from the address (or the first example), and a console session.
 
 showProgram(forthExamples.length > 0 ? forthExamples[0].text : '');

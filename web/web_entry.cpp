@@ -54,6 +54,9 @@ OUTPUT_PIECES output_pieces;
 // Standard error: the interpreter writes the error report there, which the page takes from
 // error_report() instead, so the bytes themselves go nowhere.
 class DISCARD final : public std::streambuf {
+public:
+    DISCARD() noexcept = default;
+
 protected:
     int_type overflow(int_type c) override { return traits_type::not_eof(c); }
 };

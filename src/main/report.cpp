@@ -16,7 +16,8 @@ namespace {
 std::string number_text(double x)
 {
     char text[number_text_size];
-    return std::string{text, format_number(x, text)};
+    const std::size_t length = format_number(x, text);
+    return {text, length};
 }
 
 // The values from the cell at index top to the bottom of the data stack, bottom first.
@@ -92,7 +93,7 @@ void append_excerpt(std::string& out, const SOURCE_LINE& line, const char* from,
 // A note with a place: its line, and the stretch start..end marked in the stored text.
 void append_note(std::string& out, const char* start, const char* end, const std::string& text)
 {
-    SOURCE_PLACE place;
+    SOURCE_PLACE place{};
     if (!find_place(start, place)) {
         out += "note: " + text + '\n';
         return;
@@ -114,9 +115,9 @@ const char* token_end_from(const char* p, const char* limit)
 const WORT* sub_with_body(const char* body)
 {
     if (dictionary == nullptr) return nullptr;
-    for (const WORT& word : *dictionary)
-        if (word.type == SUB && word.start == body) return &word;
-    return nullptr;
+    const auto found = std::find_if(dictionary->begin(), dictionary->end(),
+                                    [body](const WORT& word) { return word.type == SUB && word.start == body; });
+    return found == dictionary->end() ? nullptr : &*found;
 }
 
 // Whether the stored text just before end spells the sub's name.
@@ -164,8 +165,13 @@ void append_call_notes(std::string& out)
                 // No sub runs this text: the call's own ';' was read by a ':' in its body,
                 // so the record stayed behind. The calling token ends at scan_pos.
                 const char* start = record.scan_pos;
-                while (start > record.line_start && start > source_buffer && !is_separator(start[-1])) --start;
-                append_note(out, start, record.scan_pos, "a sub called here has not returned: a ':' in its body read its closing ';'");
+                if (start >= source_buffer && start <= input_pos) {
+                    while (start > record.line_start && start > source_buffer && !is_separator(start[-1])) --start;
+                    append_note(out, start, record.scan_pos,
+                                "in sub " + std::string{start, record.scan_pos} +
+                                    ", called here, which never returned: a ':' in its body read the ';' that would "
+                                    "have ended it");
+                }
             }
         }
         callee_body = record.line_start;
@@ -205,7 +211,7 @@ std::vector<std::string> open_loops_text()
 std::string token_error_report(std::string_view message)
 {
     std::string out;
-    SOURCE_PLACE place;
+    SOURCE_PLACE place{};
     std::int32_t found_top = data_stack == nullptr ? 0 : data_stack->top;
     if (token_start == nullptr || !find_place(token_start, place)) {
         out += "<stdin>:" + std::to_string(lines_read()) + ": error: " + std::string{message} + '\n';
@@ -216,7 +222,7 @@ std::string token_error_report(std::string_view message)
         found_top = top_as_found(end);
         out += place_prefix(place) + "error: " + std::string{message} + '\n';
         append_excerpt(out, place.line, token_start, end);
-        SOURCE_LINE next;
+        SOURCE_LINE next{};
         if (end > place.line.end && next_stored_line(place.line, next)) {
             const std::string first = std::to_string(place.line.number);
             append_note(out, next.start, end,
@@ -234,14 +240,15 @@ std::string refused_line_report(std::string_view message, std::string_view head,
 {
     const std::uint64_t number = lines_read() + 1;
     std::string out = "<stdin>:" + std::to_string(number) + ":1: error: " + std::string{message} + '\n';
-    // The head is not in the stored text (it was refused): shown from a copy.
-    const std::string copy{head};
-    const SOURCE_LINE line{number, copy.data(), copy.data() + copy.size()};
+    // Enough of the line to know it by: up to 72 bytes, not ending inside a character.
+    constexpr std::size_t shown_bytes = 72;
+    std::size_t cut = std::min(head.size(), shown_bytes);
+    while (cut < head.size() && cut > 0 && (static_cast<unsigned char>(head[cut]) & 0xC0) == 0x80) --cut;
     std::string shown;
-    append_shown(shown, line.start, line.end);
+    append_shown(shown, head.data(), head.data() + cut);
     const std::string label = std::to_string(number);
     const std::size_t width = std::max<std::size_t>(5, label.size() + 1);
-    out += std::string(width - label.size(), ' ') + label + " | " + shown + (head.size() < length ? "...\n" : "\n");
+    out += std::string(width - label.size(), ' ') + label + " | " + shown + (cut < length ? "...\n" : "\n");
     out += std::string(width, ' ') + " | ^\n";
     out += "note: this line has " + std::to_string(length) + " characters, and " + std::to_string(room) + " of the " +
            std::to_string(source_buffer_size - 1) +

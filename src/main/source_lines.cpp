@@ -50,7 +50,7 @@ bool find_place(const char* p, SOURCE_PLACE& place)
 
 bool next_stored_line(const SOURCE_LINE& line, SOURCE_LINE& next)
 {
-    SOURCE_PLACE place;
+    SOURCE_PLACE place{};
     if (line.end >= input_pos || !find_place(line.end, place)) return false;
     next = place.line;
     return true;

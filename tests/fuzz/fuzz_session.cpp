@@ -17,6 +17,7 @@
 #include "main/repl.h"
 #include "platform/line_input.h"
 #include "stack/stack.h"
+#include "support/report_head.h"
 #include "support/run_forth.h"  // banner
 
 // 64-bit FNV-1a, continued over successive pieces.
@@ -86,22 +87,6 @@ protected:
     int_type overflow(int_type c) override { return traits_type::not_eof(c); }
 };
 
-// The report after an error names a place ("<stdin>:LINE:COLUMN: error: ") and repeats the
-// message that standard output ends with, and every line of it ends with a newline.
-static bool report_matches(std::string_view report, std::string_view message)
-{
-    const std::string_view first = report.substr(0, report.find('\n'));
-    const std::size_t head = first.find(": error: ");
-    if (!first.starts_with("<stdin>:") || head == std::string_view::npos || !report.ends_with('\n')) return false;
-    const std::string_view place = first.substr(8, head - 8);
-    const std::size_t colon = place.find(':');
-    const auto is_number = [](std::string_view digits) {
-        return !digits.empty() && digits[0] != '0' && digits.find_first_not_of("0123456789") == std::string_view::npos;
-    };
-    return colon != std::string_view::npos && is_number(place.substr(0, colon)) && is_number(place.substr(colon + 1)) &&
-           first.substr(head + 9) == message;
-}
-
 static void check_run(int status, const OUTPUT_SINK& sink)
 {
     const std::string_view out = sink.kept();
@@ -115,7 +100,7 @@ static void check_run(int status, const OUTPUT_SINK& sink)
         if (report == std::string_view::npos || !out.ends_with('\n') || out.find('\n', report) != out.size() - 1)
             finding("status 1 without an error report as the last line", out);
         const std::string_view message = out.substr(report + 7, out.size() - report - 8);
-        if (!report_matches(error_report(), message)) finding("the error report does not name a place and the message", error_report());
+        if (!report_names_place(error_report(), message)) finding("the error report does not name a place and the message", error_report());
     } else {
         finding("exit status neither 0 nor 1", out);
     }

@@ -1,5 +1,6 @@
 // Runs a whole interpreter session inside the test process: the state is reset first, the
-// input comes from memory, std::cout is captured, and there is no key wait. For unit tests
+// input comes from memory, std::cout is captured, the error report on std::cerr is kept
+// from the test's log (error_report() has it), and there is no key wait. For unit tests
 // that need to look inside (the stacks, the source buffer) after a run.
 #pragma once
 #include <string>

@@ -2,9 +2,9 @@
 #include "transcripts/expect_transcript.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 
+#include "support/report_head.h"
 #include "support/run_forth.h"
 
 int implied_status(std::string_view expected)
@@ -43,12 +43,7 @@ static void expect_report_head(std::string_view err, std::string_view expected, 
         return;
     }
     const std::string_view message = expected.substr(error_line + 7, expected.size() - error_line - 8);
-    static const std::regex head{R"(<stdin>:[1-9][0-9]*:[1-9][0-9]*: error: )"};
-    std::match_results<std::string_view::const_iterator> found;
-    const std::string_view first_line = err.substr(0, err.find('\n'));
-    EXPECT_TRUE(std::regex_search(first_line.begin(), first_line.end(), found, head, std::regex_constants::match_continuous) &&
-                first_line.substr(static_cast<std::size_t>(found.length())) == message)
-        << "report:\n" << visible(err) << "input:\n" << visible(input);
+    EXPECT_TRUE(report_names_place(err, message)) << "report:\n" << visible(err) << "input:\n" << visible(input);
 }
 
 void expect_transcript(std::string_view input, std::string_view expected)

@@ -40,9 +40,11 @@ protected:
     void TearDown() override
     {
         std::cout.rdbuf(saved);
+        std::cerr.rdbuf(saved_errors);
         reset_interpreter_state();
     }
     std::streambuf* saved = nullptr;
+    std::streambuf* saved_errors = std::cerr.rdbuf();  // the entry sends standard error nowhere
 };
 
 TEST_F(WebEntry, RunGivesTheBytesAndStatusOfTheConsoleProgram)
@@ -115,6 +117,27 @@ TEST_F(WebEntry, OutputComesAtEveryFlushInPiecesOfAtMostAChunk)
     EXPECT_EQ(pieces, expected);
 }
 
+static std::string report_now() { return std::string{forth_report(), forth_report_size()}; }
+
+// The report the console program writes to standard error, kept for the page instead.
+TEST_F(WebEntry, TheErrorReportIsKeptUntilTheNextRun)
+{
+    constexpr std::string_view failing = "1 2\n3 + + +\n";
+    EXPECT_EQ(forth_run(failing.data(), failing.size()), 1);
+    EXPECT_EQ(report_now(), "<stdin>:2:7: error: Stack underflow\n"
+                            "    2 | 3 + + +\n"
+                            "      |       ^\n"
+                            "note: data stack (bottom to top): 6\n");
+    ASSERT_EQ(forth_start(), forth_running);
+    EXPECT_EQ(report_now(), "");
+    constexpr std::string_view line = "NOPE\n";
+    EXPECT_EQ(forth_line(line.data(), line.size()), 1);
+    EXPECT_TRUE(report_now().starts_with("<stdin>:1:1: error: Word <NOPE> not found in dictionary\n")) << report_now();
+    constexpr std::string_view good = "1 .\n";
+    EXPECT_EQ(forth_run(good.data(), good.size()), 0);
+    EXPECT_EQ(report_now(), "");
+}
+
 // The entry runs a line in slices of forth_slice_tokens tokens. A line of many slices, and
 // an error, QUIT or the line's end on either side of a slice's edge, give what the console
 // program gives: the same output, exit status and error report, whole or a line at a time.
@@ -144,7 +167,7 @@ TEST_F(WebEntry, LinesRunInSlicesEndAsInTheConsoleProgram)
         const std::string_view shown{program.data(), std::min<std::size_t>(program.size(), 60)};
         EXPECT_EQ(forth_run(program.data(), program.size()), console.status) << "program: " << shown;
         EXPECT_EQ(output_so_far(), console.out) << "program: " << shown;
-        EXPECT_EQ(std::string(forth_report(), forth_report_size()), console.err) << "program: " << shown;
+        EXPECT_EQ(report_now(), console.err) << "program: " << shown;
 
         int result = forth_start();
         std::size_t from = 0;
@@ -156,6 +179,6 @@ TEST_F(WebEntry, LinesRunInSlicesEndAsInTheConsoleProgram)
         if (result == forth_running) result = forth_end();
         EXPECT_EQ(result, console.status) << "a line at a time: " << shown;
         EXPECT_EQ(output_so_far(), console.out) << "a line at a time: " << shown;
-        EXPECT_EQ(std::string(forth_report(), forth_report_size()), console.err) << "a line at a time: " << shown;
+        EXPECT_EQ(report_now(), console.err) << "a line at a time: " << shown;
     }
 }

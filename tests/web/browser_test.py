@@ -161,6 +161,31 @@ def line_at_a_time_gives_the_same_bytes_as_run(ctx):
     expect(not wrong, "\n".join(wrong))
 
 
+# The error report that the console program writes to standard error, from the same code.
+LOOP_PROGRAM = ': SQ DUP * ;\n." squares "\n5 0 DO I SQ + LOOP\n'
+LOOP_REPORT = ("<stdin>:3:13: error: Stack underflow\n"
+               "    3 | 5 0 DO I SQ + LOOP\n"
+               "      |             ^\n"
+               "<stdin>:3:5: note: in a loop, index 0 (start 0, limit 5), begun here\n"
+               "    3 | 5 0 DO I SQ + LOOP\n"
+               "      |     ^~\n"
+               "note: data stack (bottom to top): 0\n")
+
+
+@test
+def results_carry_the_error_report(ctx):
+    ctx.open_engine_page()
+    reports = ctx.browser.evaluate(f"""(() => {{
+        const program = {json.dumps(LOOP_PROGRAM)};
+        const seen = [engine.run(program).report, engine.run('2 3 + .').report];
+        engine.start();
+        for (const line of program.split('\\n').slice(0, 2)) seen.push(engine.line(line).report);
+        seen.push(engine.line(program.split('\\n')[2]).report);
+        return seen;
+    }})()""")
+    expect(reports == [LOOP_REPORT, "", "", "", LOOP_REPORT], repr(reports))
+
+
 @test
 def run_takes_a_string_as_utf8_and_starts_fresh_each_time(ctx):
     ctx.open_engine_page()
@@ -369,6 +394,15 @@ def an_error_shows_its_message_and_status_1(ctx):
     wait_for_run_end(ctx)
     expect(page_output(ctx) == BANNER.decode() + "2 1 ERROR: Stack underflow\n", repr(page_output(ctx)))
     expect("exit status 1" in run_status(ctx), run_status(ctx))
+    # The error report, apart from the output, as the console program writes it to stderr.
+    report = ctx.browser.evaluate("document.getElementById('run-report').hidden ? null : "
+                                  "document.getElementById('run-report').textContent")
+    expect(report == "<stdin>:1:9: error: Stack underflow\n    1 | 1 2 . . .  \n      |         ^\n"
+           "note: the data stack is empty\n", repr(report))
+    # A run that ends well hides it again.
+    ctx.browser.evaluate("document.getElementById('program').value = '2 3 + .'; document.getElementById('run').click()")
+    wait_for_run_end(ctx)
+    expect(ctx.browser.evaluate("document.getElementById('run-report').hidden"), "the report of the last run stayed")
 
 
 def stop_within_a_second(ctx, program, how):

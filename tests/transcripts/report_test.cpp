@@ -1,0 +1,239 @@
+// The error report on standard error, seen as a script or an editor sees it: the real
+// binary with no terminal, its whole standard error compared. Standard output is the
+// transcript tests' business; here it only has to end with the same message. Each row is
+// a program and the exact report; the layout (the place, the excerpt with the token marked,
+// a note per sub call and loop, innermost first, the data stack as the failing word found
+// it) is the point of the table.
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+
+#include "support/run_forth.h"
+
+static std::string repeat(std::string_view text, int times)
+{
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
+}
+
+struct REPORT_CASE {
+    std::string what;
+    std::string input;
+    std::string report;
+};
+
+static const REPORT_CASE report_cases[] = {
+    {"TheLoopExample", ": SQ DUP * ;\n.\" squares \"\n5 0 DO I SQ + LOOP\n",
+         "<stdin>:3:13: error: Stack underflow\n"
+         "    3 | 5 0 DO I SQ + LOOP\n"
+         "      |             ^\n"
+         "<stdin>:3:5: note: in a loop, index 0 (start 0, limit 5), begun here\n"
+         "    3 | 5 0 DO I SQ + LOOP\n"
+         "      |     ^~\n"
+         "note: data stack (bottom to top): 0\n"},
+    {"UnderflowNamesTheFailingPlus", "1 2 3 + + + +\n",
+         "<stdin>:1:11: error: Stack underflow\n"
+         "    1 | 1 2 3 + + + +\n"
+         "      |           ^\n"
+         "note: data stack (bottom to top): 6\n"},
+    {"StackAsTheWordFoundIt", "1 +\n",
+         "<stdin>:1:3: error: Stack underflow\n"
+         "    1 | 1 +\n"
+         "      |   ^\n"
+         "note: data stack (bottom to top): 1\n"},
+    {"EmptyLinesCount", "\n\n1 +\n",
+         "<stdin>:3:3: error: Stack underflow\n"
+         "    3 | 1 +\n"
+         "      |   ^\n"
+         "note: data stack (bottom to top): 1\n"},
+    {"SubsAndNestedLoopsInnermostFirst", ": SQ DUP + + ;\n: CUBE SQ ;\n5 0 DO 3 1 DO CUBE LOOP LOOP\n",
+         "<stdin>:1:6: error: Stack underflow\n"
+         "    1 | : SQ DUP + + ;\n"
+         "      |      ^~~\n"
+         "<stdin>:2:8: note: in sub SQ, called here\n"
+         "    2 | : CUBE SQ ;\n"
+         "      |        ^~\n"
+         "<stdin>:3:15: note: in sub CUBE, called here\n"
+         "    3 | 5 0 DO 3 1 DO CUBE LOOP LOOP\n"
+         "      |               ^~~~\n"
+         "<stdin>:3:12: note: in a loop, index 1 (start 1, limit 3), begun here\n"
+         "    3 | 5 0 DO 3 1 DO CUBE LOOP LOOP\n"
+         "      |            ^~\n"
+         "<stdin>:3:5: note: in a loop, index 0 (start 0, limit 5), begun here\n"
+         "    3 | 5 0 DO 3 1 DO CUBE LOOP LOOP\n"
+         "      |     ^~\n"
+         "note: the data stack is empty\n"},
+    {"LoopsBegunOnEarlierLines", "4 0 DO\n3 0 DO\nI J\nLOOP LOOP\n",
+         "<stdin>:3:3: error: Word <J> not found in dictionary\n"
+         "    3 | I J\n"
+         "      |   ^\n"
+         "<stdin>:2:5: note: in a loop, index 0 (start 0, limit 3), begun here\n"
+         "    2 | 3 0 DO\n"
+         "      |     ^~\n"
+         "<stdin>:1:5: note: in a loop, index 0 (start 0, limit 4), begun here\n"
+         "    1 | 4 0 DO\n"
+         "      |     ^~\n"
+         "note: data stack (bottom to top): 0\n"},
+    {"TokenGluedFromTwoLines", ": SQ DUP * ;\n10 0 DO I SQ\nLOOP\n",
+         "<stdin>:2:11: error: Word <SQLOOP> not found in dictionary\n"
+         "    2 | 10 0 DO I SQ\n"
+         "      |           ^~\n"
+         "<stdin>:3:1: note: the token runs on into line 3: lines are stored back to back, so a loop that jumps back reads the end of line 2 and the start of the next as one token; end line 2 with a blank\n"
+         "    3 | LOOP\n"
+         "      | ^~~~\n"
+         "<stdin>:2:6: note: in a loop, index 1 (start 0, limit 10), begun here\n"
+         "    2 | 10 0 DO I SQ\n"
+         "      |      ^~\n"
+         "note: data stack (bottom to top): 0 1\n"},
+    {"WordNotFound", "1 2 NOPE 3\n",
+         "<stdin>:1:5: error: Word <NOPE> not found in dictionary\n"
+         "    1 | 1 2 NOPE 3\n"
+         "      |     ^~~~\n"
+         "note: data stack (bottom to top): 1 2\n"},
+    {"LiteralIsMarkedWhole", "7 12.3x\n",
+         "<stdin>:1:3: error: Wrong float number format\n"
+         "    1 | 7 12.3x\n"
+         "      |   ^~~~~\n"
+         "note: data stack (bottom to top): 7\n"},
+    {"RadixBase", "99r1\n",
+         "<stdin>:1:1: error: False radix-base\n"
+         "    1 | 99r1\n"
+         "      | ^~~~\n"
+         "note: the data stack is empty\n"},
+    {"ColonNamesItself", "1 : 1X ;\n",
+         "<stdin>:1:3: error: Wrong sub-name, cannot be a number\n"
+         "    1 | 1 : 1X ;\n"
+         "      |   ^\n"
+         "note: data stack (bottom to top): 1\n"},
+    {"ColonWithoutSemicolon", ": X 1 2\n",
+         "<stdin>:1:1: error: Error in 'dp', sub must end with ;\n"
+         "    1 | : X 1 2\n"
+         "      | ^\n"
+         "note: the data stack is empty\n"},
+    {"DotQuoteWithoutClosingQuote", "1 .\" abc\n",
+         "<stdin>:1:3: error: Error in '.\"', text must end with \"\n"
+         "    1 | 1 .\" abc\n"
+         "      |   ^~\n"
+         "note: data stack (bottom to top): 1\n"},
+    {"SemicolonWithLoopOpen", "5 0 DO 1 ;\n",
+         "<stdin>:1:10: error: Error in ';', loop still open\n"
+         "    1 | 5 0 DO 1 ;\n"
+         "      |          ^\n"
+         "<stdin>:1:5: note: in a loop, index 0 (start 0, limit 5), begun here\n"
+         "    1 | 5 0 DO 1 ;\n"
+         "      |     ^~\n"
+         "note: data stack (bottom to top): 1\n"},
+    {"LoopInsideASubWithoutLoop", ": X LOOP ;\n X\n",
+         "<stdin>:1:5: error: Error in 'LOOP', no open loop\n"
+         "    1 | : X LOOP ;\n"
+         "      |     ^~~~\n"
+         "<stdin>:2:2: note: in sub X, called here\n"
+         "    2 |  X\n"
+         "      |  ^\n"
+         "note: the data stack is empty\n"},
+    {"PlusLoopUnderflowKeepsItsLoop", ": Y 2 0 DO +LOOP ;\n1 Y\n",
+         "<stdin>:1:12: error: Stack underflow\n"
+         "    1 | : Y 2 0 DO +LOOP ;\n"
+         "      |            ^~~~~\n"
+         "<stdin>:1:9: note: in a loop, index 1 (start 0, limit 2), begun here\n"
+         "    1 | : Y 2 0 DO +LOOP ;\n"
+         "      |         ^~\n"
+         "<stdin>:2:3: note: in sub Y, called here\n"
+         "    2 | 1 Y\n"
+         "      |   ^\n"
+         "note: the data stack is empty\n"},
+    {"IInsideASubCalledFromALoop", ": X I ;\n3 0 DO X LOOP\n",
+         "<stdin>:1:5: error: Error in 'I', no open loop\n"
+         "    1 | : X I ;\n"
+         "      |     ^\n"
+         "<stdin>:2:8: note: in sub X, called here\n"
+         "    2 | 3 0 DO X LOOP\n"
+         "      |        ^\n"
+         "<stdin>:2:5: note: in a loop, index 0 (start 0, limit 3), begun here\n"
+         "    2 | 3 0 DO X LOOP\n"
+         "      |     ^~\n"
+         "note: the data stack is empty\n"},
+    {"DivisionByZeroShowsBothOperands", "1 0 /\n",
+         "<stdin>:1:5: error: Division by zero\n"
+         "    1 | 1 0 /\n"
+         "      |     ^\n"
+         "note: data stack (bottom to top): 1 0\n"},
+    {"ModByZero", "1 2 MOD 0 MOD\n",
+         "<stdin>:1:11: error: Division by zero\n"
+         "    1 | 1 2 MOD 0 MOD\n"
+         "      |           ^~~\n"
+         "note: data stack (bottom to top): 1 0\n"},
+    {"TabsLineUp", "1\t2 +\tFOO\n",
+         "<stdin>:1:7: error: Word <FOO> not found in dictionary\n"
+         "    1 | 1\t2 +\tFOO\n"
+         "      |  \t   \t^~~\n"
+         "note: data stack (bottom to top): 3\n"},
+    {"Utf8TakesOneColumn", ".\" caf\xc3""\xa9"" \" X\n",
+         "<stdin>:1:12: error: Word <X> not found in dictionary\n"
+         "    1 | .\" caf\xc3""\xa9"" \" X\n"
+         "      |           ^\n"
+         "note: the data stack is empty\n"},
+    {"ControlCharactersShowAsBlanks", "5 0 DO I .\r\nLOOP\r\n\x1b""[31m +\n",
+         "<stdin>:3:2: error: Word <[31m> not found in dictionary\n"
+         "    3 |  [31m +\n"
+         "      |  ^~~~\n"
+         "note: the data stack is empty\n"},
+    {"SubThatNeverReturned", ": X : Y ;\nX\n1 +\n",
+         "<stdin>:3:3: error: Stack underflow\n"
+         "    3 | 1 +\n"
+         "      |   ^\n"
+         "<stdin>:2:1: note: in sub X, called here, which never returned: a ':' in its body read the ';' that would have ended it\n"
+         "    2 | X\n"
+         "      | ^\n"
+         "note: data stack (bottom to top): 1\n"},
+    {"SourceBufferFull", ": SQ DUP * ;\n3 SQ\n" + repeat("1 ", 600) + "\n",
+         "<stdin>:3:1: error: Source buffer full\n"
+         "    3 | 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 ...\n"
+         "      | ^\n"
+         "note: this line has 1200 characters, and 1007 of the 1023 a run may hold were left: every line of a run is kept, since subs and loops point into it\n"
+         "note: data stack (bottom to top): 9\n"},
+};
+
+TEST(ErrorReport, SaysWhereAndHowItGotThere)
+{
+    for (const REPORT_CASE& c : report_cases) {
+        const RUN_RESULT run = run_forth(c.input);
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.err, c.report) << c.what;
+        const std::string message = c.report.substr(c.report.find(" error: ") + 8, c.report.find('\n') - c.report.find(" error: ") - 8);
+        EXPECT_TRUE(run.out.ends_with("ERROR: " + message + "\n")) << c.what << "\n" << run.out;
+    }
+}
+
+// A runaway recursion fills the call stack: the report names the innermost calls and the
+// outermost ones and counts the rest, rather than print a hundred notes.
+TEST(ErrorReport, CountsTheMiddleOfADeepCallStack)
+{
+    const RUN_RESULT run = run_forth(": R 1 R ;\nR\n");
+    EXPECT_EQ(run.status, 1);
+    const std::string head = "<stdin>:1:7: error: Stack overflow\n"
+                             "    1 | : R 1 R ;\n"
+                             "      |       ^\n";
+    EXPECT_TRUE(run.err.starts_with(head)) << run.err;
+    const std::string inner = "<stdin>:1:7: note: in sub R, called here\n";
+    const std::string outer = "<stdin>:2:1: note: in sub R, called here\n";
+    std::size_t inner_notes = 0;
+    for (std::size_t at = run.err.find(inner); at != std::string::npos; at = run.err.find(inner, at + 1)) ++inner_notes;
+    EXPECT_EQ(inner_notes, 9u) << run.err;  // 8 innermost, and the second outermost
+    EXPECT_NE(run.err.find("note: ... 90 more sub calls and loops ...\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(outer), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with("note: data stack (bottom to top): " + repeat("1 ", 99) + "1\n")) << run.err;
+}
+
+// No report where no ERROR ended the run: a redefinition only warns, and QUIT, the end of
+// the input and a line that only fits exactly are no errors.
+TEST(ErrorReport, NoneWithoutAnError)
+{
+    const std::string programs[] = {": DUP 1 ; DUP .\n", "1 2 QUIT +\n", "5 0 DO I . LOOP", "1 ." + std::string(1020, ' ') + "\n"};
+    for (const std::string& program : programs) {
+        const RUN_RESULT run = run_forth(program);
+        EXPECT_EQ(run.status, 0) << program;
+        EXPECT_EQ(run.err, "") << program;
+    }
+}

@@ -1,0 +1,583 @@
+#!/usr/bin/env python3
+"""The tutorial and the word reference of the page, in headless Chromium, opened from file://:
+the reference lists the 31 words of doc/words.json and each example, run in the page's
+engine, writes its stated output; Try it and F1 join it to the console; every lesson opens by
+its link #learn/NAME; every lesson example runs in place and writes what its lesson shows;
+every exercise passes with its model answer and fails with each wrong one, saying which
+check failed and showing the learner's output beside the expected one; progress survives a
+reload; the regions, headings and labels a screen reader needs; no sideways scroll at 360 px.
+
+    learn_test.py CHROMIUM PAGE_DIR SOURCE_DIR SCREENSHOT_DIR [PART_OF_A_TEST_NAME...]
+
+PAGE_DIR is build/wasm/web; SOURCE_DIR the project (doc/words.json, doc/lessons/);
+pictures of a lesson and of an exercise passed and failed (light, dark, 360 px) go to
+SCREENSHOT_DIR. What a lesson claims is read from the page's own lessons.js, which
+tests/docs/ checks against the lesson files and the native interpreter.
+"""
+import base64
+import json
+import pathlib
+import re
+import sys
+import time
+import traceback
+
+sys.path.insert(0, str(pathlib.Path(__file__).parent))
+from chromium import Browser  # noqa: E402
+
+BANNER = "FORTH-Interpreter Version 1.0\nType QUIT to leave. Any error ends the run.\n\n"
+# Counts past 2^53 to the limit 2^53 + 2: the index plus 1 rounds back to 2^53, for ever.
+ENDLESS = "9007199254740994 9007199254740992 DO LOOP"
+
+TESTS = []
+
+
+def test(fn):
+    TESTS.append(fn)
+    return fn
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Context:
+    def __init__(self, chromium, page_dir, source_dir, screenshots):
+        self.browser = Browser(chromium)
+        self.page_dir = pathlib.Path(page_dir).resolve()
+        self.source_dir = pathlib.Path(source_dir).resolve()
+        self.screenshots = pathlib.Path(screenshots)
+        self.screenshots.mkdir(parents=True, exist_ok=True)
+
+    def open(self, fragment="", width=1000, height=900, dark=False, fresh=False):
+        """The page at index.html + fragment; fresh: with no progress kept from before."""
+        if fresh:
+            self.browser.open((self.page_dir / "index.html").as_uri())
+            self.js("localStorage.clear()")
+        self.browser.open((self.page_dir / "index.html").as_uri() + fragment, width=width, height=height, dark=dark)
+        self.browser.wait_for("document.querySelectorAll('#word-list .word').length > 0 && "
+                              "document.querySelectorAll('#lessons .lesson').length > 0")
+
+    def js(self, expression, timeout=30):
+        return self.browser.evaluate(expression, timeout=timeout)
+
+    def wait(self, expression, timeout=20):
+        return self.browser.wait_for(expression, timeout=timeout)
+
+    def lessons(self):
+        return self.js("forthLessons")
+
+    def shot(self, name, selector):
+        """A picture of one element of the page (the whole of it, scrolled or not)."""
+        box = self.js(f"""(() => {{
+            const r = document.querySelector({json.dumps(selector)}).getBoundingClientRect();
+            return [r.left + scrollX, r.top + scrollY, r.width, r.height];
+        }})()""")
+        data = self.browser.send("Page.captureScreenshot", {
+            "format": "png", "captureBeyondViewport": True,
+            "clip": {"x": box[0], "y": box[1], "width": box[2], "height": min(box[3], 6000), "scale": 1}})["data"]
+        path = self.screenshots / f"{name}.png"
+        path.write_bytes(base64.b64decode(data))
+        return path
+
+
+def only_local_requests(ctx):
+    ctx.js("1")  # collects the events seen so far
+    remote = [url for url in ctx.browser.requests if not url.startswith(("file:", "data:", "blob:"))]
+    expect(not remote, f"requests to other hosts: {remote}")
+    expect(not ctx.browser.console, f"console messages: {ctx.browser.console}")
+
+
+def no_sideways_scroll(ctx, what):
+    overflow = ctx.js("document.documentElement.scrollWidth - window.innerWidth")
+    expect(overflow <= 0, f"{what}: the page is {overflow} px wider than the window")
+
+
+# ---- The word reference
+
+
+def word_entry(name):
+    """A JavaScript expression for the reference's entry of that word."""
+    return (f"[...document.querySelectorAll('#word-list .word')]"
+            f".find((e) => e.querySelector('h3').textContent === {json.dumps(name)})")
+
+
+def visible_words(ctx):
+    return ctx.js("[...document.querySelectorAll('#word-list .word')].filter((e) => !e.hidden)"
+                  ".map((e) => e.querySelector('h3').textContent)")
+
+
+@test
+def the_reference_lists_the_31_words_and_each_example_writes_its_output(ctx):
+    table = json.loads((ctx.source_dir / "doc" / "words.json").read_text(encoding="utf-8"))["words"]
+    ctx.open()
+    expect(len(table) == 31, f"{len(table)} words in doc/words.json")
+    expect(visible_words(ctx) == [w["name"] for w in table], f"the reference lists {visible_words(ctx)}")
+    shown = ctx.js("""[...document.querySelectorAll('#word-list .word')].map((e) => ({
+        effect: e.querySelector('.effect code').textContent,
+        example: e.querySelector('.pair > div:first-child code').textContent,
+        output: e.querySelector('.pair > div:last-child code').textContent}))""")
+    for word, entry in zip(table, shown):
+        expect(entry == {"effect": f"( {word['effect']} )", "example": word["example"], "output": word["output"]},
+               f"{word['name']}: shows {entry}")
+    # Every example run in the page's engine, all asked for at once: they take their turns.
+    ctx.js("document.querySelectorAll('#word-list .run-here').forEach((b) => b.click())")
+    ctx.wait("[...document.querySelectorAll('#word-list .ran-result')].every((r) => r.querySelector('.ran'))", 60)
+    ran = ctx.js("[...document.querySelectorAll('#word-list .ran-result')].map((r) => "
+                 "[r.querySelector('.caption').textContent, r.querySelector('.ran').textContent])")
+    wrong = [f"{word['name']}: {word['example']!r} wrote {got!r} ({note})"
+             for word, (note, got) in zip(table, ran)
+             if got != word["output"] + "\n" or note != "This run wrote the same:"]
+    expect(not wrong, "\n".join(wrong))
+    only_local_requests(ctx)
+    return f"{len(ran)} examples"
+
+
+@test
+def search_finds_names_first_and_says_when_nothing_matches(ctx):
+    ctx.open()
+    search = "document.getElementById('word-search')"
+    status = "document.getElementById('word-status').textContent"
+
+    def find(text):
+        ctx.js(f"{search}.focus(); {search}.select()")
+        if text:
+            ctx.browser.type_text(text)
+        else:
+            ctx.browser.press("Backspace", key_code=8)
+        return visible_words(ctx)
+
+    cases = [  # what is typed, the words shown first, whether more may follow
+        ("LOOP", ["LOOP", "+LOOP"], True),  # the name, a name holding it, then descriptions
+        ("mod", ["MOD", "/MOD", "EMIT"], False),  # EMIT: "modulo 256"
+        ("blank", ["."], True),  # from the descriptions: ". writes ... then a blank"
+        ("zzz", [], False),
+    ]
+    for typed, first, more in cases:
+        shown = find(typed)
+        expect(shown[:len(first)] == first and (more or len(shown) == len(first)),
+               f"{typed!r}: shows {shown}")
+    expect(ctx.js(status).startswith("No built-in word matches “zzz”"), ctx.js(status))
+    find("dup")
+    expect("Names are exact: dup is not a word, DUP is." in ctx.js(status), ctx.js(status))
+    expect(len(find("")) == 31 and ctx.js(status) == "31 words.", ctx.js(status))
+
+
+def open_console(ctx, fragment=""):
+    ctx.open(fragment)
+    ctx.wait(f"document.getElementById('console-log').textContent === {json.dumps(BANNER)}")
+
+
+def console_log(ctx):
+    return ctx.js("document.getElementById('console-log').textContent")
+
+
+@test
+def try_it_puts_the_example_into_the_console_line(ctx):
+    open_console(ctx)
+    ctx.js(f"{word_entry('SWAP')}.querySelector('.try-it').click()")
+    expect(ctx.js("document.activeElement.id") == "console-line", "the console's line has not the focus")
+    expect(ctx.js("document.getElementById('console-line').value") == "1 2 SWAP . .", "the line")
+    ctx.browser.press("Enter", key_code=13, text="\r")
+    ctx.wait(f"document.getElementById('console-log').textContent === {json.dumps(BANNER + '1 2 SWAP . .' + chr(10) + '1 2  ok' + chr(10))}")
+    # After an error has ended the session, Try it starts a new one for the example.
+    ctx.browser.type_text("1 0 /")
+    ctx.browser.press("Enter", key_code=13, text="\r")
+    ctx.wait("/exit status 1/.test(document.getElementById('console-status').textContent)")
+    ctx.js(f"{word_entry('DUP')}.querySelector('.try-it').click()")
+    ctx.wait("(document.getElementById('console-log').textContent.match(/FORTH-Interpreter/g) || []).length === 2")
+    ctx.browser.press("Enter", key_code=13, text="\r")
+    ctx.wait("document.getElementById('console-log').textContent.endsWith('5 DUP * .\\n25  ok\\n')")
+
+
+@test
+def f1_in_the_console_looks_up_the_word_at_the_cursor(ctx):
+    open_console(ctx)
+    line = "document.getElementById('console-line')"
+    ctx.js(f"{line}.focus()")
+
+    def look_up():
+        ctx.browser.press("F1", key_code=112)
+        return ctx.js("document.getElementById('word-search').value"), visible_words(ctx)[:1], \
+            ctx.js("document.activeElement.textContent"), ctx.js("document.querySelector('.looked-up h3')?.textContent")
+
+    ctx.browser.type_text("1 2 SWAP")
+    expect(look_up() == ("SWAP", ["SWAP"], "SWAP", "SWAP"), f"at the end of the line: {look_up()}")
+    ctx.js(f"{line}.focus(); {line}.value = '10 0 DO I . 2 +LOOP'; {line}.setSelectionRange(15, 15)")
+    expect(look_up()[:3] == ("+LOOP", ["+LOOP"], "+LOOP"), "inside a word")
+    ctx.js(f"{line}.focus(); {line}.value = '3 0 DO I '; {line}.setSelectionRange(9, 9)")
+    expect(look_up()[0] == "I", "after a blank: the word before it")
+    # In an empty line, the last word of the line just run; an unknown name is searched for.
+    ctx.js(f"{line}.focus(); {line}.value = ''")
+    ctx.browser.type_text(": SQ DUP * ; 4 SQ .")
+    ctx.browser.press("Enter", key_code=13, text="\r")
+    ctx.wait("document.getElementById('console-log').textContent.endsWith('16  ok\\n')")
+    expect(look_up()[:3] == (".", ["."], "."), "the last word typed")
+    # After an error F1 is no key that starts a new session: it looks up the word that failed.
+    ctx.js(f"{line}.focus()")
+    ctx.browser.type_text("5 dup")
+    ctx.browser.press("Enter", key_code=13, text="\r")
+    ctx.wait("/exit status 1/.test(document.getElementById('console-status').textContent)")
+    ctx.js(f"{line}.focus()")
+    found = look_up()
+    expect(found[:2] == ("dup", ["DUP"]), f"after the error: {found}")
+    expect("Names are exact" in ctx.js("document.getElementById('word-status').textContent"), "no note on case")
+    time.sleep(0.3)  # time enough for a new session's banner to come
+    expect(console_log(ctx).count("FORTH-Interpreter") == 1, "F1 started a new session")
+    expect("exit status 1" in ctx.js("document.getElementById('console-status').textContent"), "the status changed")
+    ctx.js(f"{line}.focus(); {line}.value = 'SQ'")
+    expect(look_up()[:2] == ("SQ", []), "a sub's name")
+    expect("not listed here" in ctx.js("document.getElementById('word-status').textContent"), "no note on subs")
+
+
+# ---- The tutorial
+
+
+def shown_lesson(ctx):
+    """The name of the one lesson shown (or a list of them when not exactly one)."""
+    names = ctx.js("[...document.querySelectorAll('#lessons .lesson')].filter((s) => !s.hidden)"
+                   ".map((s) => s.id.replace(/^lesson-/, ''))")
+    return names[0] if len(names) == 1 else names
+
+
+def lesson_names_on_disk(ctx):
+    return [re.fullmatch(r"\d\d-(.+)\.md", p.name).group(1)
+            for p in sorted((ctx.source_dir / "doc" / "lessons").glob("[0-9][0-9]-*.md"))]
+
+
+@test
+def every_lesson_opens_by_its_link(ctx):
+    names = lesson_names_on_disk(ctx)
+    ctx.open(fresh=True)
+    lessons = ctx.lessons()
+    expect([lesson["name"] for lesson in lessons] == names, f"the page has {[l['name'] for l in lessons]}")
+    listed = ctx.js("[...document.querySelectorAll('#lesson-list a')].map((a) => [a.getAttribute('href'), a.textContent])")
+    expect(listed == [[f"#learn/{l['name']}", l["title"]] for l in lessons], f"the list: {listed}")
+    expect(shown_lesson(ctx) == names[0], f"with no link, shows {shown_lesson(ctx)}")
+    program = ctx.js("document.getElementById('program').value")
+    for lesson in lessons:
+        name = lesson["name"]
+        ctx.open(f"#learn/{name}")
+        expect(shown_lesson(ctx) == name, f"#learn/{name} shows {shown_lesson(ctx)}")
+        state = ctx.js(f"""(() => {{
+            const section = document.getElementById('lesson-{name}');
+            const label = document.getElementById(section.getAttribute('aria-labelledby'));
+            const box = document.getElementById('lesson-{name}-heading').getBoundingClientRect();
+            return {{label: label.textContent, focus: document.activeElement.id,
+                     current: document.querySelector('#lesson-list a[aria-current]').getAttribute('href'),
+                     inView: box.top >= -1 && box.top < innerHeight}};
+        }})()""")
+        expect(state == {"label": lesson["title"], "focus": f"lesson-{name}-heading",
+                         "current": f"#learn/{name}", "inView": True}, f"#learn/{name}: {state}")
+        expect(ctx.js("document.getElementById('program').value") == program, f"#learn/{name} changed the program")
+    # Next and the links inside a lesson open a lesson in the same page.
+    ctx.open(f"#learn/{names[0]}")
+    ctx.js("document.querySelector('#lesson-stack .lesson-steps .next').click()")
+    ctx.wait(f"!document.getElementById('lesson-{names[1]}').hidden")
+    expect(ctx.js("location.hash") == f"#learn/{names[1]}" and shown_lesson(ctx) == names[1], "Next")
+    ctx.js("document.querySelector('#lesson-arithmetic .lesson-steps .previous').click()")
+    ctx.wait(f"!document.getElementById('lesson-{names[0]}').hidden")
+    ctx.js("document.querySelector('#lesson-stack a[href=\"#learn/errors\"]').click()")
+    ctx.wait("!document.getElementById('lesson-errors').hidden")
+    expect(ctx.js("document.activeElement.id") == "lesson-errors-heading", "focus after a link in a lesson")
+    # With no link, the lesson open last time; an unknown name says so and shows a lesson.
+    ctx.open()
+    expect(shown_lesson(ctx) == "errors", f"reopened at {shown_lesson(ctx)}")
+    ctx.open("#learn/no-such-lesson")
+    expect(ctx.js("document.getElementById('lesson-not-found').hidden") is False, "no note on an unknown lesson")
+    expect("no-such-lesson" in ctx.js("document.getElementById('lesson-not-found').textContent"), "the note")
+    expect(shown_lesson(ctx) == "errors", f"an unknown lesson shows {shown_lesson(ctx)}")
+    # The program's links still work beside the lessons.
+    ctx.open("#p=" + base64.urlsafe_b64encode(b"6 7 * .").decode().rstrip("=") + "&run")
+    ctx.wait("document.getElementById('output').textContent.endsWith('42  ok\\n')")
+    only_local_requests(ctx)
+    return f"{len(lessons)} lessons"
+
+
+def run_examples_in_place(ctx, name):
+    """Runs every example of the lesson in place; [(input, shown output, shown report)]."""
+    ctx.js(f"location.hash = '#learn/{name}'")
+    ctx.wait(f"!document.getElementById('lesson-{name}').hidden")
+    ctx.js(f"document.querySelectorAll('#lesson-{name} .example .bar button:first-child').forEach((b) => b.click())")
+    ctx.wait(f"[...document.querySelectorAll('#lesson-{name} .ran-result')].every((r) => r.querySelector('.ran'))", 60)
+    return ctx.js(f"""[...document.querySelectorAll('#lesson-{name} .example')].map((e) => [
+        e.querySelector('.caption').textContent,
+        e.querySelector('.ran-result .caption').textContent,
+        e.querySelector('.ran-result .ran').textContent,
+        e.querySelector('.ran-result .report')?.textContent ?? null])""")
+
+
+@test
+def every_lesson_example_runs_in_place_and_writes_what_its_lesson_shows(ctx):
+    ctx.open(fresh=True)
+    wrong = []
+    count = 0
+    for lesson in ctx.lessons():
+        ran = run_examples_in_place(ctx, lesson["name"])
+        expect(len(ran) == len(lesson["examples"]), f"{lesson['name']}: {len(ran)} examples shown")
+        for number, (example, (_, note, output, report)) in enumerate(zip(lesson["examples"], ran), 1):
+            count += 1
+            if output != example["output"] + "\n" or (example["report"] is not None and report != example["report"] + "\n") \
+                    or not note.endswith("the same:"):
+                wrong.append(f"{lesson['name']} example {number}: {example['input']!r} wrote {output!r}, "
+                             f"reported {report!r} ({note})")
+    expect(not wrong, "\n".join(wrong))
+    only_local_requests(ctx)
+    return f"{count} examples"
+
+
+@test
+def a_lesson_example_runs_in_a_new_console_session(ctx):
+    open_console(ctx, "#learn/lines")
+    ctx.js("document.getElementById('console-line').focus()")
+    ctx.browser.type_text("7 ")  # a session of the learner's own: the example starts afresh
+    ctx.browser.press("Enter", key_code=13, text="\r")
+    ctx.wait("document.getElementById('console-log').textContent.endsWith('7 \\n ok\\n')")
+    ctx.js("document.querySelector('#lesson-lines .example button:nth-child(2)').click()")
+    expect(ctx.js("document.activeElement.id") == "console-line", "the console's line has not the focus")
+    expected = BANNER + "7 \n ok\n" + BANNER + "3 0 DO I . \n0  ok\nLOOP\n1 2  ok\n"
+    ctx.wait(f"document.getElementById('console-log').textContent === {json.dumps(expected)}")
+    ctx.browser.type_text(".")
+    ctx.browser.press("Enter", key_code=13, text="\r")
+    ctx.wait("document.getElementById('console-log').textContent.endsWith('.\\nERROR: Stack underflow\\n')")
+
+
+def check_answer(ctx, name, answer, keys=False):
+    """Types an answer into the lesson's exercise and checks it (with Ctrl+Enter when keys);
+    returns {summary, checks: [[verdict, line, expected, yours]], own}."""
+    ctx.js(f"location.hash = '#learn/{name}'")
+    ctx.wait(f"!document.getElementById('lesson-{name}').hidden")
+    box = f"document.getElementById('exercise-{name}-answer')"
+    ctx.js(f"{box}.focus(); {box}.select()")
+    if answer:
+        ctx.browser.type_text(answer)
+    else:
+        ctx.browser.press("Delete", key_code=46)
+    expect(ctx.js(f"{box}.value") == answer, f"{name}: the answer box holds {ctx.js(f'{box}.value')!r}")
+    if keys:
+        ctx.browser.press("Enter", key_code=13, text="\r", modifiers=2)
+    else:
+        ctx.js(f"document.querySelector('#lesson-{name} .exercise .bar button').click()")
+    status = f"document.querySelector('#lesson-{name} .exercise .status')"
+    ctx.wait(f"{status}.textContent !== 'Checking…' && {status}.textContent !== ''", 30)
+    return ctx.js(f"""(() => {{
+        const exercise = document.querySelector('#lesson-{name} .exercise');
+        return {{
+            summary: exercise.querySelector('.status').textContent,
+            own: exercise.querySelector('.check-results .ran')?.textContent ?? null,
+            checks: [...exercise.querySelectorAll('.check')].map((c) => [
+                c.classList.contains('passed') ? 'passed' : 'failed',
+                c.querySelector('.check-head code').textContent,
+                c.querySelector('.pair > div:first-child .code').textContent,
+                c.querySelector('.pair > div:last-child .code')?.textContent ?? null])}};
+    }})()""")
+
+
+@test
+def every_exercise_passes_with_its_model_answer_and_fails_with_each_wrong_one(ctx):
+    ctx.open(fresh=True)
+    answers = checks = 0
+    problems = []
+    for lesson in ctx.lessons():
+        exercise, name = lesson["exercise"], lesson["name"]
+        if exercise is None:
+            continue
+        result = check_answer(ctx, name, exercise["answer"])
+        answers += 1
+        checks += len(result["checks"])
+        expected_rows = [["passed", c["line"], c["output"], c["output"]] for c in exercise["checks"]]
+        passed = "The check passed." if len(exercise["checks"]) == 1 else f"All {len(exercise['checks'])} checks passed."
+        if result["checks"] != expected_rows or result["summary"] != passed + " Well done: this exercise is done.":
+            problems.append(f"{name}: the model answer gave {result}")
+        for wrong in exercise["wrong"]:
+            result = check_answer(ctx, name, wrong)
+            answers += 1
+            checks += sum(1 for c in result["checks"] if c[3] is not None)
+            failed = [number for number, c in enumerate(result["checks"], 1) if c[0] == "failed"]
+            # Each failed check shows the expected output beside the learner's, which differs.
+            shown = all(c[2] == exercise["checks"][i]["output"] and c[3] != c[2]
+                        for i, c in enumerate(result["checks"]) if c[0] == "failed")
+            named = result["summary"].endswith(", ".join(f"check {n}" for n in failed) + ".") or \
+                "ended the run" in result["summary"]
+            if not failed or not shown or not named:
+                problems.append(f"{name}: the wrong answer {wrong!r} gave {result}")
+    expect(not problems, "\n".join(problems))
+    # Every exercise is done now, and the list says so.
+    marks = ctx.js("[...document.querySelectorAll('#lesson-list .lesson-done')].map((m) => !m.hidden)")
+    expect(marks == [lesson["exercise"] is not None for lesson in ctx.lessons()], f"marks {marks}")
+    return f"{answers} answers, {checks} check lines run"
+
+
+@test
+def a_failed_check_says_which_and_shows_both_outputs(ctx):
+    ctx.open("#learn/subs", fresh=True)
+    result = check_answer(ctx, "subs", ": CUBE DUP * ;")
+    expect(result["summary"] == "4 of 4 checks failed: check 1, check 2, check 3, check 4.", result["summary"])
+    expect(result["checks"] == [["failed", "3 CUBE .", "27  ok", "9  ok"],
+                                ["failed", "2 MINUS CUBE .", "-8  ok", "4  ok"],
+                                ["failed", "0.5 CUBE .", "0.125  ok", "0.25  ok"],
+                                ["failed", "1 2 CUBE . .", "8 1  ok", "4 1  ok"]], f"checks {result['checks']}")
+    expect(result["own"] == " ok\n", f"own output {result['own']!r}")
+    # Only some checks fail: those are named, and the others pass.
+    result = check_answer(ctx, "subs", ": CUBE DUP DUP * * 1000 MOD ;")  # 0.125 is cut to 0
+    expect(result["summary"].endswith("1 of 4 checks failed: check 3."), result["summary"])
+    ctx.shot("learn-cube-failed-light", "#lesson-subs .exercise")
+    # Lines that end the run leave no check to run, and the report says why.
+    result = check_answer(ctx, "subs", ": CUBE DUP DUP * * ;\n1 0 /")
+    expect(result["summary"].startswith("Your lines ended the run (an error)"), result["summary"])
+    expect(result["own"] == " ok\nERROR: Division by zero\n", repr(result["own"]))
+    expect([c[3] for c in result["checks"]] == [None] * 4, f"checks {result['checks']}")
+    report = ctx.js("document.querySelector('#lesson-subs .check-results .report')?.textContent")
+    expect(report is not None and report.startswith("<stdin>:2:5: error: Division by zero"), repr(report))
+    result = check_answer(ctx, "subs", ": CUBE DUP DUP * * ; QUIT")
+    expect(result["summary"].startswith("Your lines ended the run (QUIT)"), result["summary"])
+    # An empty answer: the check lines run alone.
+    result = check_answer(ctx, "subs", "")
+    expect(result["checks"][0][3] == "ERROR: Word <CUBE> not found in dictionary", f"checks {result['checks']}")
+    # Lines that never end are stopped, and the page says so.
+    started = time.monotonic()
+    result = check_answer(ctx, "subs", ENDLESS)
+    took = time.monotonic() - started
+    expect(result["summary"].startswith("Stopped: your lines ran for 5 seconds"), result["summary"])
+    expect(took < 10, f"stopped after {took:.1f} s")
+    # The sandbox works again after it was stopped.
+    result = check_answer(ctx, "subs", ": CUBE DUP DUP * * ;", keys=True)
+    expect(result["summary"].startswith("All 4 checks passed"), result["summary"])
+    ctx.shot("learn-cube-passed-light", "#lesson-subs .exercise")
+    return f"stopped after {took:.1f} s"
+
+
+@test
+def progress_survives_a_reload(ctx):
+    ctx.open("#learn/loops", fresh=True)
+    expect(ctx.js("document.getElementById('lesson-progress').textContent") == "Exercises done: 0 of 11.",
+           ctx.js("document.getElementById('lesson-progress').textContent"))
+    lessons = {lesson["name"]: lesson for lesson in ctx.lessons()}
+    result = check_answer(ctx, "loops", lessons["loops"]["exercise"]["answer"], keys=True)
+    expect(result["summary"].startswith("All"), result["summary"])
+    check_answer(ctx, "subs", ": CUBE DUP * ;")  # checked, failed: kept, not done
+    ctx.js("location.hash = '#learn/output'")
+    ctx.js("document.getElementById('exercise-output-answer').focus()")
+    ctx.browser.type_text('." half "')  # typed, never checked
+    ctx.open("#learn/loops")
+    state = ctx.js("""(() => ({
+        progress: document.getElementById('lesson-progress').textContent,
+        marks: [...document.querySelectorAll('#lesson-list li')].filter((li) => !li.querySelector('.lesson-done').hidden)
+            .map((li) => li.querySelector('a').getAttribute('href')),
+        done: [...document.querySelectorAll('.exercise.done')].map((e) => e.closest('.lesson').id),
+        loops: document.querySelector('#lesson-loops .exercise .status').textContent,
+        answers: ['loops', 'subs', 'output'].map((n) => document.getElementById(`exercise-${n}-answer`).value),
+    }))()""")
+    expect(state == {"progress": "Exercises done: 1 of 11.", "marks": ["#learn/loops"], "done": ["lesson-loops"],
+                     "loops": "You have done this exercise before.",
+                     "answers": [lessons["loops"]["exercise"]["answer"], ": CUBE DUP * ;", '." half "']},
+           f"after a reload: {state}")
+    # Without a link the page opens at the lesson left last; the stored progress is all that is kept.
+    ctx.js("location.hash = '#learn/output'")
+    ctx.open()
+    expect(shown_lesson(ctx) == "output", f"reopened at {shown_lesson(ctx)}")
+    stored = ctx.js("Object.keys(localStorage)")
+    expect(stored == ["forth-tutorial"], f"localStorage holds {stored}")
+    only_local_requests(ctx)
+
+
+# ---- Reading it: regions, headings, labels; light, dark and a phone's width
+
+
+def accessibility_names(ctx, role):
+    ctx.browser.send("Accessibility.enable")
+    nodes = ctx.browser.send("Accessibility.getFullAXTree")["nodes"]
+    return [n.get("name", {}).get("value") for n in nodes
+            if n.get("role", {}).get("value") == role and not n.get("ignored")]
+
+
+@test
+def regions_headings_and_labels_for_a_screen_reader(ctx):
+    ctx.open("#learn/loops", fresh=True)
+    regions = accessibility_names(ctx, "region")
+    for name in ("Tutorial", "Word reference", "Counted loops", "Exercise"):
+        expect(name in regions, f"no region named {name!r}: {regions}")
+    expect("Numbers and the stack" not in regions, "a hidden lesson is a region")
+    groups = accessibility_names(ctx, "group")
+    expect("Example 1" in groups, f"groups {groups}")
+    # Headings in order: none deeper than one below the one before it.
+    levels = ctx.js("[...document.querySelectorAll('h1, h2, h3, h4, h5, h6')].filter((h) => h.offsetParent !== null || "
+                    "h.closest('.visually-hidden')).map((h) => [Number(h.tagName[1]), h.textContent])")
+    for (before, _), (level, text) in zip(levels, levels[1:]):
+        expect(level <= before + 1, f"heading {text!r} (h{level}) after an h{before}")
+    unlabelled = ctx.js("""[...document.querySelectorAll('#tutorial input, #tutorial textarea, #tutorial button, '
+        + '#reference input, #reference button')]
+        .filter((e) => !(e.labels && e.labels.length) && !e.textContent.trim() && !e.getAttribute('aria-label'))
+        .map((e) => e.id || e.className)""")
+    expect(not unlabelled, f"controls without a label: {unlabelled}")
+    # The keyboard: Enter on a lesson's link in the list opens it, with the focus on its heading.
+    ctx.js("document.querySelector('#lesson-list a[href=\"#learn/limits\"]').focus()")
+    ctx.browser.press("Enter", key_code=13, text="\r")
+    ctx.wait("!document.getElementById('lesson-limits').hidden")
+    expect(ctx.js("document.activeElement.id") == "lesson-limits-heading", "focus after Enter on a link")
+
+
+@test
+def light_dark_and_a_phone_show_it_whole(ctx):
+    pictures = []
+    for width, dark, suffix in ((1000, False, "light"), (1000, True, "dark"), (360, False, "phone-light"),
+                                (360, True, "phone-dark")):
+        ctx.open("#learn/lines", width=width, height=800, dark=dark, fresh=True)
+        lessons = {lesson["name"]: lesson for lesson in ctx.lessons()}
+        run_examples_in_place(ctx, "lines")
+        no_sideways_scroll(ctx, f"{suffix}: the lesson with its examples run")
+        colours = ctx.js("""(() => {
+            const code = getComputedStyle(document.querySelector('#lesson-lines .code'));
+            const blank = getComputedStyle(document.querySelector('#lesson-lines .end-blank'));
+            return [code.color, code.backgroundColor, blank.backgroundImage !== 'none',
+                    getComputedStyle(document.body).backgroundColor];
+        })()""")
+        expect(colours[0] != colours[1] and colours[2], f"{suffix}: code colours {colours}")
+        expect((colours[3] == "rgb(18, 18, 18)") == dark, f"{suffix}: page background {colours[3]}")
+        pictures.append(ctx.shot(f"learn-lesson-{suffix}", "#tutorial"))
+        check_answer(ctx, "lines", lessons["lines"]["exercise"]["wrong"][0])
+        no_sideways_scroll(ctx, f"{suffix}: an exercise failed")
+        pictures.append(ctx.shot(f"learn-exercise-failed-{suffix}", "#lesson-lines .exercise"))
+        check_answer(ctx, "lines", lessons["lines"]["exercise"]["answer"])
+        no_sideways_scroll(ctx, f"{suffix}: an exercise passed")
+        pictures.append(ctx.shot(f"learn-exercise-passed-{suffix}", "#lesson-lines .exercise"))
+        ctx.js(f"{word_entry('.')}.querySelector('.run-here').click()")
+        ctx.wait(f"{word_entry('.')}.querySelector('.ran') !== null")
+        no_sideways_scroll(ctx, f"{suffix}: the word reference")
+        pictures.append(ctx.shot(f"learn-reference-{suffix}", "#reference"))
+    return f"{len(pictures)} screenshots in {ctx.screenshots}"
+
+
+def main():
+    chromium, page_dir, source_dir, screenshots, *only = sys.argv[1:]
+    passed = failed = 0
+    started = time.monotonic()
+    ctx = Context(chromium, page_dir, source_dir, screenshots)
+    try:
+        for fn in TESTS:
+            if only and not any(part in fn.__name__ for part in only):
+                continue
+            begun = time.monotonic()
+            try:
+                note = fn(ctx)
+                passed += 1
+                print(f"PASS {fn.__name__} ({time.monotonic() - begun:.1f} s{', ' + note if note else ''})")
+            except Exception as error:  # noqa: BLE001 - every failure is reported, then the next test runs
+                failed += 1
+                detail = str(error) if isinstance(error, Failure) else traceback.format_exc()
+                print(f"FAIL {fn.__name__}: {detail}")
+            sys.stdout.flush()
+    finally:
+        ctx.browser.close()
+    print(f"learn tests: {time.monotonic() - started:.1f} s")
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,384 @@
+// The tutorial: the lessons as lessons.js has them (doc/lessons/, made into HTML by cmark at
+// build time), one shown at a time, each opened by its link #learn/NAME. Every example can
+// run in place, in the sandbox, with its output shown beside the one the lesson claims, or
+// in the console, in a new session (forthConsole.enter). An exercise runs the learner's
+// lines in a fresh engine before each of its hidden check lines, and compares what that
+// line alone writes, as tests/docs/docs_test.py does with the model answer. Progress (the
+// exercises passed, the answers typed, the lesson open) stays in this browser's
+// localStorage, and nothing leaves the page. Tests: tests/web/learn_test.py.
+'use strict';
+
+(() => {
+    const tutorial = document.getElementById('tutorial');
+    const listElement = document.getElementById('lesson-list');
+    const lessonsElement = document.getElementById('lessons');
+    const progressElement = document.getElementById('lesson-progress');
+    const notFound = document.getElementById('lesson-not-found');
+    const storageKey = 'forth-tutorial';
+    const views = new Map();  // name -> {lesson, section, heading, link}
+    let current = null;
+
+    // ---- Progress: {passed: {NAME: true}, answers: {NAME: text}, lesson: NAME}. A browser
+    // that keeps no storage (a private window may refuse it) still runs the tutorial.
+
+    function loadProgress() {
+        try {
+            const saved = JSON.parse(localStorage.getItem(storageKey));
+            if (saved && typeof saved === 'object') {
+                return {passed: saved.passed || {}, answers: saved.answers || {}, lesson: saved.lesson || null};
+            }
+        } catch (error) {
+            // unreadable or refused: start afresh
+        }
+        return {passed: {}, answers: {}, lesson: null};
+    }
+
+    const progress = loadProgress();
+
+    function saveProgress() {
+        try {
+            localStorage.setItem(storageKey, JSON.stringify(progress));
+        } catch (error) {
+            // refused (storage off or full): the page works on without it
+        }
+    }
+
+    function showProgress() {
+        const withExercise = forthLessons.filter((lesson) => lesson.exercise);
+        const done = withExercise.filter((lesson) => progress.passed[lesson.name]).length;
+        progressElement.textContent = `Exercises done: ${done} of ${withExercise.length}.`;
+        for (const view of views.values()) {
+            view.mark.hidden = !progress.passed[view.lesson.name];
+        }
+    }
+
+    // ---- Building the page's parts from the lessons.
+
+    function element(tag, className, text) {
+        const made = document.createElement(tag);
+        if (className) made.className = className;
+        if (text !== undefined) made.textContent = text;
+        return made;
+    }
+
+
+    function button(text, onClick) {
+        const made = element('button', null, text);
+        made.type = 'button';
+        made.addEventListener('click', onClick);
+        return made;
+    }
+
+    // An example's output and report from a run, and whether they are what the lesson shows.
+    // A button that starts a run stays enabled (a disabled one would lose the keyboard's
+    // focus); a press while its run is on is let go.
+    async function runExample(example, result) {
+        if (result.getAttribute('aria-busy') === 'true') return;
+        result.setAttribute('aria-busy', 'true');
+        result.hidden = false;
+        result.textContent = 'Running…';
+        const run = await learnSandbox.run(example.input);
+        result.removeAttribute('aria-busy');
+        const output = run.lines.map((line) => line.output).join('');
+        const same = output === `${example.output}\n`
+            && (example.report === null || run.report === `${example.report}\n`);
+        result.textContent = '';
+        let note;
+        if (run.failed) {
+            note = `The engine failed: ${run.failed}`;
+        } else if (run.stopped) {
+            note = 'Stopped: it ran too long.';
+        } else {
+            note = same ? 'Run in a fresh engine, it wrote the same:' : 'Run in a fresh engine, it wrote something else:';
+        }
+        result.append(element('p', same ? 'caption' : 'caption differs', note), learnCodeBlock(output, 'code ran'));
+        if (run.report) result.append(element('p', 'caption', 'and reported:'), learnCodeBlock(run.report, 'code report'));
+    }
+
+    // Each example of the lesson's HTML (its lines, its output and maybe its report, as
+    // cmark made them) becomes a group with captions, Run here and Run in the console.
+    function enhanceExamples(body, lesson) {
+        const blocks = [...body.querySelectorAll('pre > code.language-forth')].map((code) => code.parentElement);
+        blocks.forEach((inputBlock, number) => {
+            const example = lesson.examples[number];
+            const outputBlock = inputBlock.nextElementSibling;
+            const reportBlock = example.report === null ? null : outputBlock.nextElementSibling;
+            const group = element('div', 'example');
+            group.setAttribute('role', 'group');
+            group.setAttribute('aria-label', `Example ${number + 1}`);
+            inputBlock.replaceWith(group);
+            group.append(element('p', 'caption', example.input.includes('\n') ? 'Type these lines:' : 'Type this line:'),
+                learnCodeBlock(example.input, 'code'));
+            group.append(element('p', 'caption', 'It writes:'), learnCodeBlock(example.output, 'code output'));
+            outputBlock.remove();
+            if (reportBlock) {
+                group.append(element('p', 'caption', 'and reports on standard error:'), learnCodeBlock(example.report, 'code report'));
+                reportBlock.remove();
+            }
+            const result = element('div', 'ran-result');
+            result.setAttribute('role', 'status');
+            result.hidden = true;
+            const bar = element('div', 'bar');
+            const runHere = button('Run here', () => runExample(example, result));
+            bar.append(runHere);
+            if (window.forthConsole) {
+                const inConsole = button('Run in the console', () => window.forthConsole.enter(example.input, true));
+                inConsole.title = 'Starts a new session in the console and types these lines there';
+                bar.append(inConsole);
+            }
+            group.append(bar, result);
+        });
+    }
+
+    // ---- Exercises.
+
+    // What the learner's lines and each check wrote: the learner's lines, then the check
+    // line, in a fresh engine for each check. Resolves to {answer: {output, report, gaveUp,
+    // stopped, failed}, checks: [{check, output, stopped}]}. gaveUp: the learner's lines
+    // ended the run (an error, QUIT, the time limit), so no check line ran; that is the same
+    // in every engine, so the other checks are not run (output null).
+    async function runChecks(exercise, answerText) {
+        const answerLines = answerText.replace(/\r\n?/g, '\n').replace(/\n$/, '');
+        const count = answerLines.split('\n').length;
+        const results = [];
+        let answer = null;
+        for (const check of exercise.checks) {
+            if (answer && answer.gaveUp) {
+                results.push({check, output: null, stopped: false});
+                continue;
+            }
+            const run = await learnSandbox.run(`${answerLines}\n${check.line}`);
+            const checkRan = run.lines.length > count;
+            if (!answer) {
+                answer = {output: run.lines.slice(0, count).map((line) => line.output).join(''),
+                          report: checkRan ? '' : run.report, gaveUp: !checkRan, status: run.status,
+                          stopped: run.stopped && !checkRan, failed: checkRan ? null : run.failed};
+            }
+            results.push({check, output: checkRan ? run.lines[count].output : null, stopped: run.stopped});
+        }
+        return {answer, checks: results};
+    }
+
+    function showChecks(parts, exercise, outcome) {
+        const {answer, checks} = outcome;
+        parts.results.textContent = '';
+        const failed = checks.filter((result) => result.output !== `${result.check.output}\n`);
+        if (answer.stopped) {
+            parts.summary.textContent = `Stopped: your lines ran for ${learnSandbox.timeLimit / 1000} seconds without ending (a loop that never ends?), so no check could run after them.`;
+        } else if (answer.failed) {
+            parts.summary.textContent = `The engine failed: ${answer.failed}`;
+        } else if (answer.gaveUp) {
+            parts.summary.textContent = `Your lines ended the run (${answer.status === 0 ? 'QUIT' : 'an error'}), `
+                + 'so no check could run after them.';
+        } else if (failed.length === 0) {
+            parts.summary.textContent = (checks.length === 1 ? 'The check passed.' : `All ${checks.length} checks passed.`)
+                + ' Well done: this exercise is done.';
+        } else {
+            parts.summary.textContent = `${failed.length} of ${checks.length} `
+                + `${checks.length === 1 ? 'check' : 'checks'} failed: `
+                + failed.map((result) => `check ${checks.indexOf(result) + 1}`).join(', ') + '.';
+        }
+        parts.results.append(element('p', 'caption', 'Your lines wrote:'), learnCodeBlock(answer.output, 'code ran'));
+        if (answer.report) {
+            parts.results.append(element('p', 'caption', 'and reported:'), learnCodeBlock(answer.report, 'code report'));
+        }
+        const list = element('ol', 'checks');
+        checks.forEach((result, number) => {
+            const passed = result.output === `${result.check.output}\n`;
+            const item = element('li', passed ? 'check passed' : 'check failed');
+            const head = element('p', 'check-head');
+            head.append(element('strong', 'verdict', passed ? '✓ Passed' : '✗ Failed'),
+                ` check ${number + 1}: `, element('code', null, result.check.line));
+            const pair = element('div', 'pair');
+            const expected = element('div');
+            expected.append(element('p', 'caption', 'Expected'), learnCodeBlock(result.check.output, 'code output'));
+            const got = element('div');
+            if (result.output === null) {
+                got.append(element('p', 'caption', 'Yours'), element('p', 'not-run', 'Not run: your lines had ended the run.'));
+            } else {
+                got.append(element('p', 'caption', 'Yours'), learnCodeBlock(result.output.replace(/\n$/, ''), 'code ran'));
+                if (result.stopped) got.append(element('p', 'not-run', `Stopped after ${learnSandbox.timeLimit / 1000} seconds: it did not end.`));
+            }
+            pair.append(expected, got);
+            item.append(head, pair);
+            list.append(item);
+        });
+        parts.results.append(list);
+        parts.model.hidden = false;
+    }
+
+    async function check(lesson, parts) {
+        if (parts.checking) return;
+        parts.checking = true;
+        const exercise = lesson.exercise;
+        progress.answers[lesson.name] = parts.answer.value;
+        saveProgress();
+        parts.summary.textContent = 'Checking…';
+        const outcome = await runChecks(exercise, parts.answer.value);
+        parts.checking = false;
+        showChecks(parts, exercise, outcome);
+        const passed = !outcome.answer.gaveUp
+            && outcome.checks.every((result) => result.output === `${result.check.output}\n`);
+        if (passed) {
+            progress.passed[lesson.name] = true;
+            saveProgress();
+            showProgress();
+        }
+        parts.section.classList.toggle('done', Boolean(progress.passed[lesson.name]));
+    }
+
+    function makeExercise(lesson) {
+        const name = lesson.name;
+        const section = element('section', 'exercise');
+        const heading = element('h4', null, 'Exercise');
+        heading.id = `exercise-${name}-heading`;
+        section.setAttribute('aria-labelledby', heading.id);
+        const task = element('div', 'task');
+        task.innerHTML = lesson.exercise.task;  // made by cmark from the lesson, at build time
+        const label = element('label', null, 'Your lines');
+        label.htmlFor = `exercise-${name}-answer`;
+        const answer = element('textarea');
+        answer.id = label.htmlFor;
+        answer.rows = Math.max(3, lesson.exercise.answer.split('\n').length + 1);
+        answer.spellcheck = false;
+        answer.setAttribute('autocomplete', 'off');
+        answer.setAttribute('autocapitalize', 'off');
+        answer.setAttribute('wrap', 'off');
+        answer.value = progress.answers[name] || '';
+        const hint = element('p', 'hint', 'Check runs your lines in a fresh engine, then each check line after them, and compares what that line writes. Ctrl+Enter checks too.');
+        hint.id = `exercise-${name}-hint`;
+        answer.setAttribute('aria-describedby', hint.id);
+        const summary = element('p', 'status');
+        summary.setAttribute('role', 'status');
+        const results = element('div', 'check-results');
+        const model = element('details', 'model');
+        model.append(element('summary', null, 'Show lines that pass'), learnCodeBlock(lesson.exercise.answer, 'code'));
+        model.hidden = true;
+        const parts = {section, answer, summary, results, model, checking: false};
+        parts.check = button('Check', () => check(lesson, parts));
+        answer.addEventListener('input', () => {
+            progress.answers[name] = answer.value;
+            saveProgress();
+        });
+        answer.addEventListener('keydown', (event) => {
+            if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
+                event.preventDefault();
+                event.stopPropagation();
+                check(lesson, parts);
+            }
+        });
+        const bar = element('div', 'bar');
+        bar.append(parts.check);
+        section.append(heading, task, label, answer, hint, bar, summary, results, model);
+        if (progress.passed[name]) {
+            section.classList.add('done');
+            summary.textContent = 'You have done this exercise before.';
+        }
+        return section;
+    }
+
+    function makeLesson(lesson, number) {
+        const section = element('section', 'lesson');
+        section.id = `lesson-${lesson.name}`;
+        // The region is named by the title alone; its heading says where it stands too.
+        const heading = element('h3');
+        heading.id = `lesson-${lesson.name}-heading`;
+        heading.tabIndex = -1;
+        const place = element('span', 'lesson-number', `Lesson ${number + 1} of ${forthLessons.length}`);
+        place.append(element('span', 'visually-hidden', ':'));
+        const title = element('span', null, lesson.title);
+        title.id = `lesson-${lesson.name}-title`;
+        heading.append(place, ' ', title);
+        section.setAttribute('aria-labelledby', title.id);
+        const body = element('div', 'lesson-body');
+        body.innerHTML = lesson.html;  // made by cmark from the lesson, at build time
+        enhanceExamples(body, lesson);
+        section.append(heading, body);
+        if (lesson.exercise) section.append(makeExercise(lesson));
+        const steps = element('nav', 'lesson-steps');
+        steps.setAttribute('aria-label', 'Previous and next lesson');
+        for (const [other, label] of [[forthLessons[number - 1], 'Previous'], [forthLessons[number + 1], 'Next']]) {
+            if (!other) continue;
+            const link = element('a', label.toLowerCase(), `${label}: ${other.title}`);
+            link.href = `#learn/${other.name}`;
+            steps.append(link);
+        }
+        section.append(steps);
+        section.hidden = true;
+        return {section, heading};
+    }
+
+    // ---- Showing a lesson.
+
+    function open(name, moveFocus) {
+        const view = views.get(name);
+        if (!view) return false;
+        if (current) {
+            current.section.hidden = true;
+            current.link.removeAttribute('aria-current');
+        }
+        current = view;
+        view.section.hidden = false;
+        view.link.setAttribute('aria-current', 'page');
+        progress.lesson = name;
+        saveProgress();
+        if (moveFocus) {
+            view.heading.scrollIntoView({block: 'start'});
+            view.heading.focus({preventScroll: true});
+        }
+        return true;
+    }
+
+    // #learn/NAME opens that lesson; any other address (such as the program's #p=) is left
+    // to the rest of the page.
+    function openFromAddress(moveFocus) {
+        const match = /^#learn\/(.*)$/.exec(location.hash);
+        if (!match) return false;
+        let name = match[1];
+        try {
+            name = decodeURIComponent(name);
+        } catch (error) {
+            // not valid percent-encoding: no lesson has such a name
+        }
+        notFound.hidden = views.has(name);
+        if (!views.has(name)) {
+            notFound.textContent = `There is no lesson called “${name}”. The lessons are listed above.`;
+            if (moveFocus) {
+                tutorial.scrollIntoView({block: 'start'});
+                notFound.focus({preventScroll: true});
+            }
+            return true;
+        }
+        open(name, moveFocus);
+        return true;
+    }
+
+    forthLessons.forEach((lesson, number) => {
+        const item = element('li');
+        const link = element('a', null, lesson.title);
+        link.href = `#learn/${lesson.name}`;
+        const mark = element('span', 'lesson-done');
+        mark.append(element('span', null, ' ✓'), element('span', 'visually-hidden', ' (exercise done)'));
+        mark.querySelector('span').setAttribute('aria-hidden', 'true');
+        item.append(link, mark);
+        listElement.append(item);
+        const {section, heading} = makeLesson(lesson, number);
+        lessonsElement.append(section);
+        views.set(lesson.name, {lesson, section, heading, link, mark});
+    });
+
+    // A link to the lesson already in the address changes nothing there, so it opens here.
+    tutorial.addEventListener('click', (event) => {
+        const link = event.target.closest('a[href^="#learn/"]');
+        if (link && link.getAttribute('href') === location.hash) {
+            event.preventDefault();
+            openFromAddress(true);
+        }
+    });
+    window.addEventListener('hashchange', () => openFromAddress(true));
+
+    showProgress();
+    if (!openFromAddress(true) || !current) {
+        open(views.has(progress.lesson) ? progress.lesson : forthLessons[0].name, false);
+    }
+})();

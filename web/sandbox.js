@@ -1,0 +1,127 @@
+// The sandbox the tutorial (learn.js) and the word reference (reference.js) run code in: an
+// engine in a worker of its own (the page's worker.js, started from forthWorkerSource as
+// the page's parts start theirs), so that neither the program's run nor the console's
+// session is touched, and a run that never ends is stopped after a time limit. Also how
+// both show code and output: exactly as written, every blank at a line's end made visible.
+// Each run is a fresh session fed a line at a time, which gives the same bytes as a whole
+// run (tests/web/browser_test.py checks that), and tells what each line wrote on its own.
+// Invariant: one session at a time per sandbox, in the order asked. Tests: tests/web/learn_test.py.
+'use strict';
+
+class LearnSandbox {
+    // timeLimit: milliseconds a session may take before its worker is ended.
+    constructor(timeLimit) {
+        this.timeLimit = timeLimit;
+        this.queue = Promise.resolve();
+        this.url = URL.createObjectURL(new Blob([forthWorkerSource], {type: 'text/javascript'}));
+        this.worker = null;  // started by the first request: most visits run nothing here
+    }
+
+    spawn() {
+        const worker = new Worker(this.url);
+        this.worker = worker;
+        this.pending = null;  // {resolve, pieces} of the request waiting for its answer
+        worker.onmessage = (event) => {
+            const message = event.data;
+            if (worker !== this.worker || !this.pending) return;  // from a worker that was ended
+            if (message.output) {
+                this.pending.pieces.push(message.output);
+                return;
+            }
+            const {resolve, pieces} = this.pending;
+            this.pending = null;
+            resolve({...message, pieces});
+        };
+        worker.onerror = (event) => {
+            event.preventDefault();
+            if (worker !== this.worker || !this.pending) return;
+            const {resolve, pieces} = this.pending;
+            this.pending = null;
+            resolve({failed: event.message || 'the engine could not start', pieces});
+        };
+    }
+
+    request(message) {
+        if (!this.worker) this.spawn();
+        return new Promise((resolve) => {
+            this.pending = {resolve, pieces: []};
+            this.worker.postMessage(message);
+        });
+    }
+
+    // Runs text as lines typed one after the other at a fresh interpreter (a newline that
+    // ends the text ends its last line). Resolves to {lines: [{line, output}], ended, status,
+    // report, stopped, failed}: each line that ran and what it wrote (the banner is not
+    // part of any), then how the session stood after the last of them; stopped when it ran
+    // past the time limit. Lines after the one that ended the run are not run.
+    run(text) {
+        const result = this.queue.then(() => this.session(text));
+        this.queue = result.catch(() => {});
+        return result;
+    }
+
+    async session(text) {
+        const lines = text.replace(/\r\n?/g, '\n').replace(/\n$/, '').split('\n');
+        const decoder = new TextDecoder();
+        const decode = (pieces, last) => pieces.map((piece) => decoder.decode(piece, {stream: true})).join('')
+            + (last ? decoder.decode() : '');
+        let timedOut = false;
+        const timer = setTimeout(() => {
+            timedOut = true;
+            this.worker.terminate();
+            this.worker = null;
+            const pending = this.pending;
+            this.pending = null;
+            if (pending) pending.resolve({stopped: true, pieces: pending.pieces});
+        }, this.timeLimit);
+        const ran = [];
+        let answer = await this.request({start: true});
+        try {
+            for (const line of lines) {
+                if (answer.ended || answer.failed || answer.stopped) break;
+                answer = await this.request({line});
+                ran.push({line, output: decode(answer.pieces, answer.ended || answer.stopped)});
+            }
+        } finally {
+            clearTimeout(timer);
+        }
+        // A session left open is ended by the next one's start.
+        const ended = Boolean(answer.ended);
+        return {lines: ran, ended, status: ended ? answer.status : null, report: answer.report || '',
+                stopped: timedOut, failed: answer.failed || null};
+    }
+}
+
+// Shows text in an element exactly as written, each blank that ends a line wrapped in a
+// span that makes it visible (a blank there can matter: see the lesson on lines). The text
+// read back from the element is unchanged.
+function showLearnText(element, text) {
+    element.textContent = '';
+    const parts = text.split(/( +)(?=\n|$)/);
+    parts.forEach((part, i) => {
+        if (i % 2 === 0) {
+            if (part) element.append(part);
+            return;
+        }
+        const blanks = document.createElement('span');
+        blanks.className = 'end-blank';
+        blanks.title = part.length === 1 ? 'a blank at the end of the line'
+            : `${part.length} blanks at the end of the line`;
+        blanks.textContent = part;
+        element.append(blanks);
+    });
+}
+
+// A <pre> of the given class holding text as showLearnText shows it.
+function learnCodeBlock(text, className) {
+    const pre = document.createElement('pre');
+    pre.className = className;
+    const code = document.createElement('code');
+    showLearnText(code, text);
+    pre.append(code);
+    return pre;
+}
+
+// The one sandbox of the page: the examples of the tutorial and of the reference, and the
+// checks of the exercises, take their turns in it.
+const learnSandbox = new LearnSandbox(5000);  // ms: an example takes a few; an endless loop never ends
