@@ -2,7 +2,7 @@
 // the API). Each call makes an engine of its own, with its own WebAssembly instance.
 // The WebAssembly comes packed (forthWasmPacked, see embed.py): it is unpacked and compiled
 // once per page or worker, and every engine is an instance of that one compiled module.
-let forthCompiled = null;
+var forthCompiled = null;  // var, as emscripten defines its names: loading forth.js twice is no error
 
 function compileForth() {
     if (forthCompiled === null) {
@@ -14,7 +14,8 @@ function compileForth() {
 }
 
 function createForth(options) {
-    return compileForth().then((compiled) => new Promise((resolve, reject) => {
+    // Through then(), so that a browser without DecompressionStream gets a rejected Promise.
+    return Promise.resolve().then(compileForth).then((compiled) => new Promise((resolve, reject) => {
         createForthModule({
             // The module's own loader would fetch a file; it gets the instance from here.
             instantiateWasm(imports, receiveInstance) {

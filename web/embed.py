@@ -48,7 +48,7 @@ def forth(out, module_js, module_wasm):
     text = pathlib.Path(module_js).read_text(encoding="utf-8")
     pathlib.Path(out).write_text(
         f"{text}\n// The WebAssembly, put here by web/embed.py at build time.\n"
-        f"const forthWasmPacked = '{base64.b64encode(packed).decode('ascii')}';\n", encoding="utf-8")
+        f"var forthWasmPacked = '{base64.b64encode(packed).decode('ascii')}';\n", encoding="utf-8")
 
 
 def worker(out, *sources):
