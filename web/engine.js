@@ -64,6 +64,29 @@ Module['forthEngine'] = function (options) {
         return {output: takeOutput(), ended: !open, status: open ? null : code, report: open ? '' : takeReport()};
     }
 
+    // A line as the entry reads it: its bytes and then a newline.
+    function lineBytes(text) {
+        const bytes = bytesOf(text, 'a line');
+        if (bytes.includes(newline)) throw new RangeError('a line must not hold a newline: give one line at a time');
+        const withNewline = new Uint8Array(bytes.length + 1);
+        withNewline.set(bytes);
+        withNewline[bytes.length] = newline;
+        return withNewline;
+    }
+
+    // Object.assign, not a spread: emscripten's optimizer of this file takes no object spread.
+    function stepResult(code) {
+        return Object.assign(lineResult(code), {lineInProgress: _forth_line_in_progress() === 1});
+    }
+
+    function hexBytes(hex) {
+        const bytes = new Uint8Array(hex.length / 2);
+        for (let i = 0; i < bytes.length; i += 1) bytes[i] = parseInt(hex.substr(2 * i, 2), 16);
+        return bytes;
+    }
+
+    const mostTokens = 0xFFFFFFFF;  // forth_run_tokens takes a 32-bit count
+
     return {
         run(input) {
             const bytes = bytesOf(input, 'the input');
@@ -89,6 +112,32 @@ Module['forthEngine'] = function (options) {
         },
         get running() {
             return open;
+        },
+        beginLine(text) {
+            if (_forth_line_in_progress() === 1) throw new Error('a line is in progress: step it to its end first');
+            return stepResult(withBytes(lineBytes(text), _forth_begin_line));
+        },
+        step(count) {
+            if (!(count >= 0) || (count !== Infinity && !Number.isInteger(count))) {
+                throw new RangeError('the count of tokens must be a whole number, 0 or more, or Infinity');
+            }
+            let code;
+            do {
+                const now = Math.min(count, mostTokens);
+                code = _forth_run_tokens(now);
+                count -= now;
+            } while (code === running && count > 0 && _forth_line_in_progress() === 1);
+            return stepResult(code);
+        },
+        get lineInProgress() {
+            return _forth_line_in_progress() === 1;
+        },
+        state() {
+            const address = _forth_state();
+            const text = new TextDecoder().decode(HEAPU8.subarray(address, address + _forth_state_size()));
+            const state = JSON.parse(text);
+            if ('source' in state) state.source = hexBytes(state.source);
+            return state;
         },
     };
 };

@@ -127,3 +127,7 @@ int forth_end()
 const char* forth_report() { return error_report().c_str(); }
 
 std::size_t forth_report_size() { return error_report().size(); }
+
+bool web_run_open() { return run_open; }
+
+int web_run_result(RUN_STATE state) { return finish(state); }

@@ -13,6 +13,8 @@
 // under a millisecond, so its cost (one call and one try block) does not show.
 inline constexpr std::uint64_t forth_slice_tokens = 100000;
 
+struct RUN_STATE;
+
 // What forth_start, forth_line and forth_end return instead of an exit status.
 inline constexpr int forth_running = -1;  // the run goes on: give it the next line
 inline constexpr int forth_no_run = -2;   // refused: no run is open (none started, or it has ended)
@@ -43,3 +45,9 @@ std::size_t forth_report_size();
 // output, in order, as it is written. The bytes are only valid during the call.
 void forth_web_output(const char* bytes, std::size_t size);
 }
+
+// For the other C entry points of the web build (web_state.cpp), so that they keep the
+// run open or closed as these do: whether a line-at-a-time run is open, and the result of
+// a step of it (forth_running, or the exit status once it has ended, the output flushed).
+bool web_run_open();
+int web_run_result(RUN_STATE state);

@@ -3,11 +3,15 @@
 // from a Blob holding forth.js and then this file (see embed.py), which works from file://
 // as well as from a web server.
 // Messages in, one at a time and in order: {run: program}, {start: true}, {line: text},
-// {end: true}.
+// {end: true}; each but run may ask for the state too ({line: text, withState: true}). And
+// the page's own, which always answer with the state (see them below): {program: lines,
+// step}, {stepLine: text}, {step: count}, {restore: lines}, {state: true}.
 // Messages out: {output: bytes} with the output written so far, then one of {done: true,
 // ended, status, report} (ended: the run is over, status is its exit status, report the
 // error report after an error, else ''), {done: true, refused:
 // true} (a line or end for a session that has already ended) or {done: true, failed: why}.
+// A program given as lines says where each line begins in its output: {echo: n} before
+// the output of its line n (from 0).
 'use strict';
 
 // Output goes to the page as soon as it is written, so that a long run shows what it has
@@ -22,6 +26,7 @@ const messagesPerSecond = 50;
 let budget = burstMessages;
 let budgetTime = 0;
 let waiting = [];
+let muted = false;  // a session being restored: its output was shown when it first ran
 
 function sendWaiting() {
     if (waiting.length === 0) return;
@@ -37,6 +42,7 @@ function sendWaiting() {
 
 const ready = createForth({
     onOutput(piece) {
+        if (muted) return;
         waiting.push(piece);
         const now = performance.now();
         budget = Math.min(burstMessages, budget + (now - budgetTime) * messagesPerSecond / 1000);
@@ -64,6 +70,100 @@ function answer(request, engine) {
     return {ended: result.ended, status: result.status, report: result.report};
 }
 
+// ---- The page's requests: programs given as lines, stepping, restoring a session.
+//   {program: lines, step: false}  a whole run of these lines, as engine.run runs them
+//   {program: lines, step: true}   a run of them a token at a time: it stops with the first
+//                                  token waiting
+//   {stepLine: text}               that line begun in the open run (the console's), its
+//                                  first token waiting
+//   {step: count}                  count tokens run ('line': to the end of the line; 'all':
+//                                  the program's remaining lines too), then on to the next
+//                                  token waiting
+//   {restore: lines}               a new run that runs these lines without showing their
+//                                  output, so that it is as the run they ran in was
+//   {state: true}                  the state alone
+// A line whose text runs out is over (its " ok" written), and the next line of a program is
+// begun at once, so that a token always waits while the run goes on; after a program's
+// last line its input ends.
+let feed = [];         // lines of the program not begun yet
+let fed = 0;           // lines begun so far: the next echo's number
+let feedEnds = false;  // once the lines run out, the input ends (a program; not the console)
+
+function echo() {
+    sendWaiting();
+    self.postMessage({echo: fed});
+    fed += 1;
+}
+
+function advance(engine, result) {
+    while (engine.running && !engine.lineInProgress) {
+        if (feed.length === 0) {
+            if (feedEnds) result = engine.end();
+            break;
+        }
+        echo();
+        result = engine.beginLine(feed.shift());
+        if (engine.running) result = engine.step(0);  // a line without tokens is over at once
+    }
+    return result;
+}
+
+function feedProgram(lines, ends) {
+    feed = lines.slice();
+    fed = 0;
+    feedEnds = ends;
+}
+
+function answerPages(request, engine) {
+    let result;
+    if ('program' in request) {
+        feedProgram(request.program, true);
+        result = engine.start();
+        if (request.step) {
+            result = advance(engine, result);
+        } else {
+            while (engine.running) {
+                if (feed.length === 0) {
+                    result = engine.end();
+                } else {
+                    echo();
+                    result = engine.line(feed.shift());
+                }
+            }
+        }
+    } else if ('stepLine' in request) {
+        // Refused while a line is begun: its rest would never run.
+        if (!engine.running || engine.lineInProgress) return {refused: true, state: engine.state()};
+        feedProgram([request.stepLine], false);
+        result = advance(engine, {ended: false, status: null, report: ''});
+    } else if ('step' in request) {
+        if (!engine.running) return {refused: true, state: engine.state()};
+        const count = request.step;
+        do {
+            result = engine.step(typeof count === 'number' ? count : Infinity);
+            result = advance(engine, result);
+        } while (count === 'all' && engine.running && engine.lineInProgress);
+    } else if ('restore' in request) {
+        muted = true;
+        try {
+            result = engine.start();
+            for (const line of request.restore) {
+                if (!engine.running) break;
+                result = engine.line(line);
+            }
+        } finally {
+            muted = false;
+            waiting = [];
+        }
+    } else if ('state' in request) {
+        return {state: engine.state()};
+    } else {
+        return null;
+    }
+    return {ended: result.ended, status: result.status, report: result.report,
+            lineInProgress: engine.lineInProgress, state: engine.state()};
+}
+
 self.onmessage = async function (event) {
     try {
         const engine = await ready;
@@ -71,7 +171,8 @@ self.onmessage = async function (event) {
             self.postMessage({done: true, refused: true});
             return;
         }
-        const result = answer(event.data, engine);
+        const result = answerPages(event.data, engine) || answer(event.data, engine);
+        if (event.data.withState) result.state = engine.state();
         sendWaiting();
         self.postMessage({done: true, ...result});
     } catch (error) {

@@ -22,6 +22,8 @@ namespace {
 
 bool line_begun = false;  // begin_line has run and the line's text has not yet run out
 std::string last_report;  // the report of the error that ended the run
+bool error_at_token = false;  // that error was raised by a token
+void (*run_end_watcher)() = nullptr;
 
 // A line that did not fit, kept for its report: it is not in the stored text.
 struct REFUSED_LINE {
@@ -76,6 +78,7 @@ static void release_run()
 
 static RUN_STATE end_run(int status)
 {
+    if (run_end_watcher != nullptr) run_end_watcher();
     release_run();  // data stack first, then the dictionary
     return {true, status};
 }
@@ -91,6 +94,7 @@ static void write_report(const ERROR& error)
         last_report = start_error_report(error.message);
     } else {
         last_report = token_error_report(error.message);
+        error_at_token = true;
     }
     std::cerr.write(last_report.data(), static_cast<std::streamsize>(last_report.size()));
     std::cerr.flush();
@@ -180,6 +184,10 @@ bool line_in_progress() { return line_begun; }
 
 const std::string& error_report() { return last_report; }
 
+bool error_by_token() { return error_at_token; }
+
+void watch_run_end(void (*watcher)()) { run_end_watcher = watcher; }
+
 int run_session(LINE_SOURCE& input, void (*wait_key)())
 {
     RUN_STATE state = start_run(wait_key);
@@ -200,6 +208,7 @@ void reset_interpreter_state(std::uint64_t step_limit)
     clear_source_lines();
     line_begun = false;
     last_report.clear();
+    error_at_token = false;
     refused_line = REFUSED_LINE{};
     steps_left = step_limit;
 }

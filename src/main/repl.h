@@ -47,6 +47,15 @@ bool line_in_progress();
 // while the run goes on or when it ended otherwise.
 const std::string& error_report();
 
+// Whether the ERROR that ended the run was raised by a token (the report marks token_start
+// on), rather than by a line that did not fit or at the start; false after any other end.
+bool error_by_token();
+
+// Called once a run has ended, just before its teardown releases the data stack and the
+// dictionary, so that everything the run left can still be read: the web page keeps a
+// picture of it to show. At most one; the program sets none. Once per run, never per token.
+void watch_run_end(void (*watcher)());
+
 // A whole run: start_run, then run_line until the run has ended. Returns the exit status.
 int run_session(LINE_SOURCE& input, void (*wait_key)());
 

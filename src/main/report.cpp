@@ -133,48 +133,28 @@ bool names_sub(const char* end, const WORT& sub)
 constexpr std::int32_t innermost_shown = 8;
 constexpr std::int32_t outermost_shown = 2;
 
-// One note per call-stack record, innermost first. A sub-call record keeps the caller's
-// text and the position just past the token that named the sub; the sub itself is the
-// one whose body the text above the record runs in (the current text for the newest
-// record), and its name's length gives where the calling token starts, even when that token
-// was glued together from two lines.
+// One note per call-stack record, innermost first.
 void append_call_notes(std::string& out)
 {
-    const std::int32_t records = call_stack.size - call_stack.top;
-    const char* callee_body = line_start;
+    const std::vector<CALL_PLACE> places = call_places();
+    const auto records = static_cast<std::int32_t>(places.size());
     for (std::int32_t n = 0; n < records; ++n) {
-        const CALL_STRUCT& record = call_stack.items[call_stack.top + n];
-        const bool shown = n < innermost_shown || n >= records - outermost_shown;
-        if (!shown && n == innermost_shown) {
+        if (n == innermost_shown && records > innermost_shown + outermost_shown) {
             const std::int32_t hidden = records - innermost_shown - outermost_shown;
             out += "note: ... " + std::to_string(hidden) + " more sub calls and loops ...\n";
+            n = records - outermost_shown;
         }
-        if (is_loop_record(record)) {
-            if (shown) {
-                const char* const do_start = record.loop_pos - std::min<std::ptrdiff_t>(2, record.loop_pos - source_buffer);
-                append_note(out, do_start, record.loop_pos, "in a loop, " + loop_text(record) + ", begun here");
-            }
-            continue;
+        const CALL_PLACE& place = places[static_cast<std::size_t>(n)];
+        if (is_loop_record(*place.record)) {
+            append_note(out, place.start, place.end, "in a loop, " + loop_text(*place.record) + ", begun here");
+        } else if (place.sub != nullptr) {
+            append_note(out, place.start, place.end, "in sub " + place.sub->name + ", called here");
+        } else if (place.start != nullptr) {
+            append_note(out, place.start, place.end,
+                        "in sub " + std::string{place.start, place.end} +
+                            ", called here, which never returned: a ':' in its body read the ';' that would "
+                            "have ended it");
         }
-        if (shown) {
-            const WORT* const sub = sub_with_body(callee_body);
-            if (sub != nullptr && names_sub(record.scan_pos, *sub)) {
-                const auto name_size = static_cast<std::ptrdiff_t>(sub->name.size());
-                append_note(out, record.scan_pos - name_size, record.scan_pos, "in sub " + sub->name + ", called here");
-            } else {
-                // No sub runs this text: the call's own ';' was read by a ':' in its body,
-                // so the record stayed behind. The calling token ends at scan_pos.
-                const char* start = record.scan_pos;
-                if (start >= source_buffer && start <= input_pos) {
-                    while (start > record.line_start && start > source_buffer && !is_separator(start[-1])) --start;
-                    append_note(out, start, record.scan_pos,
-                                "in sub " + std::string{start, record.scan_pos} +
-                                    ", called here, which never returned: a ':' in its body read the ';' that would "
-                                    "have ended it");
-                }
-            }
-        }
-        callee_body = record.line_start;
     }
 }
 
@@ -208,18 +188,61 @@ std::vector<std::string> open_loops_text()
     return loops;
 }
 
+std::vector<CALL_PLACE> call_places()
+{
+    // A sub-call record keeps the caller's text and the position just past the token that
+    // named the sub; the sub itself is the one whose body the text above the record runs
+    // in (the current text for the newest record), and its name's length gives where the
+    // calling token starts, even when that token was glued together from two lines.
+    std::vector<CALL_PLACE> places;
+    const char* callee_body = line_start;
+    for (std::int32_t i = call_stack.top; i < call_stack.size; ++i) {
+        const CALL_STRUCT& record = call_stack.items[i];
+        if (is_loop_record(record)) {
+            const char* const do_start = record.loop_pos - std::min<std::ptrdiff_t>(2, record.loop_pos - source_buffer);
+            places.push_back(CALL_PLACE{&record, nullptr, do_start, record.loop_pos});
+            continue;
+        }
+        const WORT* const sub = sub_with_body(callee_body);
+        if (sub != nullptr && names_sub(record.scan_pos, *sub)) {
+            const auto name_size = static_cast<std::ptrdiff_t>(sub->name.size());
+            places.push_back(CALL_PLACE{&record, sub, record.scan_pos - name_size, record.scan_pos});
+        } else if (record.scan_pos >= source_buffer && record.scan_pos <= input_pos) {
+            // No sub runs this text: the call's own ';' was read by a ':' in its body, so
+            // the record stayed behind. The calling token ends at scan_pos.
+            const char* start = record.scan_pos;
+            while (start > record.line_start && start > source_buffer && !is_separator(start[-1])) --start;
+            places.push_back(CALL_PLACE{&record, nullptr, start, record.scan_pos});
+        } else {
+            places.push_back(CALL_PLACE{&record, nullptr, nullptr, nullptr});
+        }
+        callee_body = record.line_start;
+    }
+    return places;
+}
+
+bool failing_token(FAILING_TOKEN& token)
+{
+    SOURCE_PLACE place{};
+    if (token_start == nullptr || !find_place(token_start, place)) return false;
+    // token_end may lie in a later line than token_start: a loop that jumped back into an
+    // earlier line reads on across the lines stored after it.
+    const char* const end = token_end_from(token_start, token_end);
+    token = FAILING_TOKEN{token_start, end, top_as_found(end)};
+    return true;
+}
+
 std::string token_error_report(std::string_view message)
 {
     std::string out;
     SOURCE_PLACE place{};
+    FAILING_TOKEN token{};
     std::int32_t found_top = data_stack == nullptr ? 0 : data_stack->top;
-    if (token_start == nullptr || !find_place(token_start, place)) {
+    if (!failing_token(token) || !find_place(token.start, place)) {
         out += "<stdin>:" + std::to_string(lines_read()) + ": error: " + std::string{message} + '\n';
     } else {
-        // token_end may lie in a later line than token_start: a loop that jumped back
-        // into an earlier line reads on across the lines stored after it.
-        const char* const end = token_end_from(token_start, token_end);
-        found_top = top_as_found(end);
+        const char* const end = token.end;
+        found_top = token.data_top;
         out += place_prefix(place) + "error: " + std::string{message} + '\n';
         append_excerpt(out, place.line, token_start, end);
         SOURCE_LINE next{};

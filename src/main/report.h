@@ -22,12 +22,43 @@
 #include <string_view>
 #include <vector>
 
+#include "stack/stack.h"
+
+class WORT;
+
 // The data stack bottom to top, each value as `.` writes it, separated by single blanks;
 // "" when it is empty or does not exist.
 std::string data_stack_text();
 
 // One text per open loop on the call stack, innermost first: "index 3 (start 0, limit 10)".
 std::vector<std::string> open_loops_text();
+
+// One call-stack record as the report names it, with the place it points at. A loop: sub is
+// null and start..end is its DO. A sub call: sub is the sub it entered and start..end the
+// token that called it, just before the record's scan_pos, where the call returns to; sub
+// is null when no sub runs the text above the record (a ':' in the body read the ';' that
+// would have returned), and start..end is then the token that ends at scan_pos, or both
+// null when scan_pos is not in the stored text.
+struct CALL_PLACE {
+    const CALL_STRUCT* record;
+    const WORT* sub;
+    const char* start;
+    const char* end;
+};
+
+// Every record on the call stack with its place, innermost first.
+std::vector<CALL_PLACE> call_places();
+
+// The token that raised an ERROR, as the report marks it: start is token_start, end the
+// token's end within the stored text (a token that a loop glued from two lines runs on into
+// the next), data_top the data stack's top as the token found it, before the failing
+// word's own pops. False when token_start is not in the stored text.
+struct FAILING_TOKEN {
+    const char* start;
+    const char* end;
+    std::int32_t data_top;
+};
+bool failing_token(FAILING_TOKEN& token);
 
 // The report of an ERROR raised by the current token (a number, or a word found or not).
 std::string token_error_report(std::string_view message);

@@ -13,21 +13,14 @@
 
 #include "main/repl.h"
 #include "support/run_forth.h"
+#include "support/web_output.h"
 #include "web_entry.h"
 
 using namespace std::string_view_literals;
 
-static std::vector<std::string> pieces;  // every piece the entry handed over, in order
+static std::vector<std::string>& pieces = web_output_pieces();  // every piece handed over, in order
 
-extern "C" void forth_web_output(const char* bytes, std::size_t size) { pieces.emplace_back(bytes, size); }
-
-static std::string output_so_far()
-{
-    std::string output;
-    for (const std::string& piece : pieces) output += piece;
-    pieces.clear();
-    return output;
-}
+static std::string output_so_far() { return take_web_output(); }
 
 // The entry takes std::cout's buffer for its own; each test gives it back.
 class WebEntry : public testing::Test {

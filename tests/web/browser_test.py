@@ -475,7 +475,8 @@ def the_address_keeps_the_program_and_a_new_one_opens_it(ctx):
     ctx.browser.evaluate("document.getElementById('program').focus(); document.getElementById('program').select()")
     ctx.browser.type_text('." naïve " CR')
     text = '." naïve " CR'
-    expect(ctx.browser.evaluate("location.hash") == f"#p={b64url(text.encode())}", ctx.browser.evaluate("location.hash"))
+    # The address follows a moment after the last keystroke.
+    ctx.browser.wait_for(f"location.hash === {json.dumps('#p=' + b64url(text.encode()))}", timeout=3)
     # Ctrl+Enter runs what is in the editor.
     ctx.browser.press("Enter", key_code=13, text="\r", modifiers=2)
     wait_for_run_end(ctx)

@@ -1,0 +1,251 @@
+// The web page's view of the interpreter (web/web_state.cpp), natively and under the
+// sanitizers: the state after typed lines, a line stepped a token at a time (the token
+// waiting at each step, the stacks, output identical to a whole run), the picture a run
+// leaves when it ends, and an error in a sub inside a loop as the failing word found it.
+// The same in a browser: tests/web/page_test.py.
+#include <cstddef>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/repl.h"
+#include "support/run_forth.h"
+#include "support/web_output.h"
+#include "web_entry.h"
+#include "web_state.h"
+
+namespace {
+
+// The JSON value of a top-level field, as text: enough to compare it whole. Each key asked
+// for here appears once in the state (see web_state.cpp).
+std::string field(const std::string& json, std::string_view key)
+{
+    const std::string quoted = "\"" + std::string{key} + "\":";
+    const std::size_t at = json.find(quoted);
+    if (at == std::string::npos) return "<no " + std::string{key} + ">";
+    const std::size_t from = at + quoted.size();
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = from; i < json.size(); ++i) {
+        const char c = json[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0) return json.substr(from, i - from);
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            return json.substr(from, i - from);
+        }
+    }
+    return json.substr(from);
+}
+
+int line(std::string_view text) { return forth_line(text.data(), text.size()); }
+int begin(std::string_view text) { return forth_begin_line(text.data(), text.size()); }
+
+std::string hex(std::string_view bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const char c : bytes) {
+        text += digits[static_cast<unsigned char>(c) >> 4];
+        text += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return text;
+}
+
+// Byte offsets of the n-th occurrence (from 0) of token in the stored text, as JSON.
+std::string range_of(std::string_view stored, std::string_view token, int n = 0)
+{
+    std::size_t at = stored.find(token);
+    while (n-- > 0) at = stored.find(token, at + 1);
+    return "[" + std::to_string(at) + "," + std::to_string(at + token.size()) + "]";
+}
+
+class WebState : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = std::cout.rdbuf();
+        ASSERT_EQ(forth_start(), forth_running);
+        take_web_output();
+    }
+    void TearDown() override
+    {
+        std::cout.rdbuf(saved);
+        std::cerr.rdbuf(saved_errors);
+        reset_interpreter_state();
+    }
+    std::streambuf* saved = nullptr;
+    std::streambuf* saved_errors = std::cerr.rdbuf();  // the entry sends standard error nowhere
+};
+
+}  // namespace
+
+TEST_F(WebState, AfterTypedLinesShowsTheStacksSubsAndStoredLines)
+{
+    ASSERT_EQ(line(": SQ DUP * ;\n"), forth_running);
+    ASSERT_EQ(line("\n"), forth_running);  // counted, stores nothing
+    ASSERT_EQ(line("1 3 / 49 49 / 2 5 0 DO \n"), forth_running);
+    const std::string state = state_json();
+    EXPECT_EQ(field(state, "open"), "true");
+    EXPECT_EQ(field(state, "lineInProgress"), "false");
+    EXPECT_EQ(field(state, "error"), "false");
+    EXPECT_EQ(field(state, "token"), "null");
+    // What `.` writes, and the double to its last bit.
+    EXPECT_EQ(field(state, "data"), R"([["0.333333",0.33333333333333331],["1",0.99999999999999989],["2",2]])");
+    EXPECT_EQ(field(state, "calls"),
+              R"([{"loop":true,"index":["0",0],"limit":["5",5],"start":["0",0],"at":[32,34]}])");
+    EXPECT_EQ(field(state, "subs"), R"([{"name":"SQ","body":[5,12]}])");
+    // ": SQ DUP * ;" then "1 3 / ... DO " back to back, without a separator.
+    EXPECT_EQ(field(state, "source"), "\"" + hex(": SQ DUP * ;1 3 / 49 49 / 2 5 0 DO ") + "\"");
+    EXPECT_EQ(field(state, "lines"), "[[1,0],[3,12]]");
+    EXPECT_EQ(field(state, "linesRead"), "3");
+    EXPECT_EQ(field(state, "dataSize"), "100");
+    EXPECT_EQ(field(state, "callSize"), "100");
+    EXPECT_EQ(field(state, "room"), "1023");
+}
+
+// Each step runs one token; the one waiting next is marked, and the stacks are as it finds
+// them. Entering SQ moves into its body on line 1; LOOP jumps back to I.
+TEST_F(WebState, SteppingMarksEachTokenAndGivesTheOutputOfAWholeRun)
+{
+    constexpr std::string_view defining = ": SQ DUP * ;";
+    constexpr std::string_view looping = "2 0 DO I SQ . LOOP";
+    const std::string stored = std::string{defining} + std::string{looping};
+    ASSERT_EQ(line(std::string{defining} + "\n"), forth_running);
+    std::string output = take_web_output();
+    ASSERT_EQ(begin(looping), forth_running);
+    EXPECT_EQ(forth_line_in_progress(), 1);
+    const struct { std::string token; int n; std::string data; } steps[] = {
+        {"2", 0, "[]"}, {"0", 0, R"([["2",2]])"}, {"DO", 0, R"([["2",2],["0",0]])"},
+        {"I", 0, "[]"}, {"SQ", 1, R"([["0",0]])"}, {"DUP", 0, R"([["0",0]])"},
+        {"*", 0, R"([["0",0],["0",0]])"}, {";", 0, R"([["0",0]])"}, {".", 0, R"([["0",0]])"},
+        {"LOOP", 0, "[]"}, {"I", 0, "[]"}, {"SQ", 1, R"([["1",1]])"}, {"DUP", 0, R"([["1",1]])"},
+        {"*", 0, R"([["1",1],["1",1]])"}, {";", 0, R"([["1",1]])"}, {".", 0, R"([["1",1]])"},
+        {"LOOP", 0, "[]"},
+    };
+    int number = 0;
+    for (const auto& step : steps) {
+        ++number;
+        const std::string state = state_json();
+        EXPECT_EQ(field(state, "token"), range_of(stored, step.token, step.n)) << "step " << number;
+        EXPECT_EQ(field(state, "data"), step.data) << "step " << number;
+        EXPECT_EQ(field(state, "lineInProgress"), "true") << "step " << number;
+        ASSERT_EQ(forth_run_tokens(1), forth_running) << "step " << number;
+    }
+    EXPECT_EQ(forth_line_in_progress(), 0);
+    EXPECT_EQ(field(state_json(), "token"), "null");
+    output += take_web_output();
+    EXPECT_EQ(output, " ok\n0 1  ok\n");
+    EXPECT_EQ(forth_run_tokens(1), forth_running);  // no line begun: nothing runs
+    EXPECT_EQ(take_web_output(), "");
+
+    std::cout.rdbuf(saved);
+    const RUN_RESULT whole = run_forth(std::string{defining} + "\n" + std::string{looping} + "\n");
+    EXPECT_EQ(whole.out, std::string{banner} + output);
+}
+
+TEST_F(WebState, InsideASubTheCallAndTheBodyAreShown)
+{
+    ASSERT_EQ(line(": SQ DUP * ;\n"), forth_running);
+    ASSERT_EQ(begin("3 0 DO I SQ . LOOP"), forth_running);
+    ASSERT_EQ(forth_run_tokens(6), forth_running);  // 3 0 DO I SQ DUP: '*' waits
+    const std::string state = state_json();
+    EXPECT_EQ(field(state, "token"), "[9,10]");
+    EXPECT_EQ(field(state, "text"), "[5,12]");  // SQ's body is the current text
+    EXPECT_EQ(field(state, "calls"),
+              R"([{"loop":false,"sub":"SQ","at":[21,23]},)"
+              R"({"loop":true,"index":["0",0],"limit":["3",3],"start":["0",0],"at":[16,18]}])");
+}
+
+TEST_F(WebState, ALineWithoutTokensWaitsForNoneAndEndsWithOk)
+{
+    ASSERT_EQ(begin("   "), forth_running);
+    EXPECT_EQ(field(state_json(), "token"), "null");
+    EXPECT_EQ(forth_line_in_progress(), 1);
+    ASSERT_EQ(forth_run_tokens(0), forth_running);
+    EXPECT_EQ(forth_line_in_progress(), 0);
+    EXPECT_EQ(take_web_output(), " ok\n");
+}
+
+TEST_F(WebState, StepsEndTheRunAsLinesDo)
+{
+    ASSERT_EQ(begin("1 2 QUIT 3"), forth_running);
+    EXPECT_EQ(forth_run_tokens(3), forth_running);  // QUIT has run; the line goes on to its end
+    EXPECT_EQ(forth_run_tokens(1), 0);
+    EXPECT_EQ(take_web_output(), " ok\n");
+    EXPECT_EQ(forth_begin_line("4\n", 2), forth_no_run);
+    EXPECT_EQ(forth_run_tokens(1), forth_no_run);
+    EXPECT_EQ(forth_line_in_progress(), 0);
+    // The picture the run left as it ended: the stacks are gone, their values are not.
+    const std::string state = state_json();
+    EXPECT_EQ(field(state, "open"), "false");
+    EXPECT_EQ(field(state, "data"), R"([["1",1],["2",2],["3",3]])");
+    EXPECT_EQ(field(state, "error"), "false");
+    EXPECT_EQ(field(state, "token"), "null");
+
+    ASSERT_EQ(forth_start(), forth_running);
+    EXPECT_EQ(forth_begin_line("", 0), 0);  // no bytes: the end of the input
+}
+
+// The stacks as the failing word found them: '+' had popped the 0 that I pushed before it
+// found the stack empty; the call stack holds the sub call inside the loop.
+TEST_F(WebState, AnErrorInASubInsideALoopIsShownWhereItHappened)
+{
+    constexpr std::string_view defining = ": BAD + + ;";
+    constexpr std::string_view looping = "1 0 DO I BAD LOOP";
+    ASSERT_EQ(line(std::string{defining} + "\n"), forth_running);
+    ASSERT_EQ(begin(looping), forth_running);
+    EXPECT_EQ(forth_run_tokens(100), 1);
+    EXPECT_EQ(take_web_output(), " ok\nERROR: Stack underflow\n");
+    const std::string state = state_json();
+    EXPECT_EQ(field(state, "open"), "false");
+    EXPECT_EQ(field(state, "error"), "true");
+    EXPECT_EQ(field(state, "lineInProgress"), "false");
+    EXPECT_EQ(field(state, "token"), "[6,7]");
+    EXPECT_EQ(field(state, "data"), R"([["0",0]])");
+    EXPECT_EQ(field(state, "calls"),
+              R"([{"loop":false,"sub":"BAD","at":[20,23]},)"
+              R"({"loop":true,"index":["0",0],"limit":["1",1],"start":["0",0],"at":[15,17]}])");
+}
+
+TEST_F(WebState, AnErrorWithoutATokenMarksNone)
+{
+    ASSERT_EQ(line("1 2\n"), forth_running);
+    const std::string too_long(1100, '7');
+    EXPECT_EQ(line(too_long + "\n"), 1);
+    const std::string state = state_json();
+    EXPECT_EQ(field(state, "error"), "true");
+    EXPECT_EQ(field(state, "token"), "null");
+    EXPECT_EQ(field(state, "data"), R"([["1",1],["2",2]])");
+}
+
+// A LOOP that jumps back into the line before reads I and LOOP as one token: the failing
+// token runs from line 1 into line 2.
+TEST_F(WebState, AGluedTokenRunsOnIntoTheNextLine)
+{
+    ASSERT_EQ(line("2 0 DO I\n"), forth_running);
+    EXPECT_EQ(line("LOOP\n"), 1);
+    EXPECT_EQ(take_web_output(), " ok\nERROR: Word <ILOOP> not found in dictionary\n");
+    const std::string state = state_json();
+    EXPECT_EQ(field(state, "token"), "[7,12]");
+    EXPECT_EQ(field(state, "lines"), "[[1,0],[2,8]]");
+}
+
+// A ':' in A's body reads the ';' that would have ended A: its record stays on the call
+// stack, with no sub running above it. The state names no sub, and points at the call.
+TEST_F(WebState, ASubCallThatNeverReturnedPointsAtTheCall)
+{
+    ASSERT_EQ(line(": A : B ;\n"), forth_running);
+    ASSERT_EQ(line("A\n"), forth_running);
+    ASSERT_EQ(line("1\n"), forth_running);
+    EXPECT_EQ(field(state_json(), "calls"), R"([{"loop":false,"sub":null,"at":[9,10]}])");
+}

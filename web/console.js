@@ -1,0 +1,312 @@
+// The console part: one session fed a line at a time, as typed at the console program:
+// typed lines echoed, Up and Down, pasted lines one after the other, Ctrl+D, Stop, and a
+// new session after the run has ended, started by any key as the key wait ends the run at
+// the console. Also the session's state panel, and Restore session: after an error or Stop,
+// a new session that runs the lines that ran before without showing their output again,
+// which brings the session back exactly, since the interpreter is deterministic. And what
+// the other parts (the tutorial, the word reference) may do with it: window.forthConsole.
+// Stepping a line token by token is in stepping.js. Tests: tests/web/.
+'use strict';
+
+const consoleScreen = new Screen(byId('console-log'));
+const lineInput = byId('console-line');
+const consoleStop = byId('console-stop');
+const consoleStepButton = byId('console-step');
+const consoleStepLineButton = byId('console-step-line');
+const consoleRestore = byId('console-restore');
+const consoleStatus = byId('console-status');
+const consoleReport = byId('console-report');
+const consolePanel = new StatePanel(byId('console-state'), 'State of the session');
+let sessionOpen = false;
+const typed = [];           // every line typed, for Up and Down
+let queued = [];            // lines entered (typed ahead, or pasted) that have not run yet
+let recalled = typed.length;
+let draft = '';
+let sessionLines = [];      // the lines of this session that have run to their end
+let runningLine = null;     // the line running (or stepped through), until it is over
+let consoleStepping = false;  // a line is being stepped through
+let restorable = null;      // after an error or Stop: {lines, line}, the session to restore
+let sent = [];              // what each request in the worker is, in order: 'start', 'line'...
+let runningTimer = null;
+
+// A line that takes a while says so (a quick one must not make the status flicker).
+const runningNoteDelay = 300;  // ms
+
+function consoleSend(kind, request) {
+    sent.push(kind);
+    consoleRunner.send(request);
+    updateConsoleButtons();
+    clearTimeout(runningTimer);
+    if (kind !== 'start') {
+        runningTimer = setTimeout(() => {
+            consoleStatus.textContent = kind === 'restore'
+                ? 'Restoring the session…'
+                : 'A line is running… Stop (or Escape) ends it, and the session with it.';
+        }, runningNoteDelay);
+    }
+}
+
+function updateConsoleButtons() {
+    const busy = consoleRunner.busy;
+    consoleStop.disabled = !(busy || consoleStepping);
+    consoleStepButton.disabled = busy || !sessionOpen;
+    consoleStepLineButton.disabled = busy || !consoleStepping;
+    consoleRestore.disabled = busy || restorable === null;
+}
+
+const consoleRunner = new Runner(
+    (piece) => consoleScreen.add(piece),
+    (result) => {
+        const kind = sent.shift();
+        clearTimeout(runningTimer);
+        consoleScreen.flush();
+        updateConsoleButtons();
+        if (result.refused) return;  // typed after the session ended: dropped, as at the console
+        if (result.failed) {
+            consoleStepping = false;
+            endSession(`The engine failed: ${result.failed}`);
+        } else if (result.ended) {
+            consoleStepping = false;
+            showReport(consoleReport, result.report);
+            if (result.status !== 0 && kind !== 'restore') restorable = {lines: sessionLines.slice(), line: runningLine};
+            showConsoleState(result.state, result.report
+                ? 'The stacks as the failing word found them; the failing token is marked in the source text.'
+                : 'As the session left it when it ended.');
+            endSession(result.status === 0
+                ? 'The session has ended with exit status 0 (QUIT, or Ctrl+D on an empty line).'
+                : `The session has ended with exit status ${result.status}: an error. Restore session gets it ` +
+                  'back as it was before the failing line, and puts that line back in the line to be fixed.');
+        } else if (kind === 'restore') {
+            sessionRestored(result.state);
+        } else {
+            if (kind === 'line' || !result.lineInProgress) lineOver();
+            if (consoleStepping) {
+                showConsoleStep(result.state);
+            } else {
+                consoleStatus.textContent = '';
+                showConsoleState(result.state, kind === 'start' ? 'A new session: nothing stored yet.' : 'After the last line.');
+                runQueued();
+            }
+        }
+        updateConsoleButtons();
+    });
+
+function showConsoleState(state, note) {
+    if (state) consolePanel.show(state, note);
+}
+
+function lineOver() {
+    if (runningLine !== null) {
+        sessionLines.push(runningLine);
+        restorable = null;  // this session has run lines of its own: the old one is not restored over them
+    }
+    runningLine = null;
+    consoleStepping = false;
+}
+
+// Lines still queued are dropped, as the console drops what was typed ahead of an error.
+function endSession(why) {
+    consoleScreen.flush(true);
+    sessionOpen = false;
+    queued = [];
+    runningLine = null;
+    consoleStatus.textContent = `${why} Press any key in the line, or New session, to start a new one.`;
+    updateConsoleButtons();
+}
+
+function stopConsoleWorker() {
+    if (consoleRunner.busy || consoleStepping) consoleRunner.stop();
+    sent = [];
+    consoleStepping = false;
+}
+
+function startSession() {
+    stopConsoleWorker();
+    sessionOpen = true;
+    queued = [];
+    sessionLines = [];
+    runningLine = null;
+    consoleStatus.textContent = '';
+    showReport(consoleReport, '');
+    consoleSend('start', {start: true, withState: true});
+}
+
+function stopSession() {
+    if (!consoleRunner.busy && !consoleStepping) return;
+    const line = runningLine;
+    stopConsoleWorker();
+    if (sessionOpen) restorable = {lines: sessionLines.slice(), line: line};
+    endSession('Stopped: the session was ended. Restore session gets it back as it was before the ' +
+               'stopped line, and puts that line back in the line.');
+    consolePanel.note.textContent = 'As the session was before the line that was stopped.';
+    lineInput.focus();
+}
+
+function restoreSession() {
+    if (restorable === null) return;
+    const {lines, line} = restorable;
+    stopConsoleWorker();
+    sessionOpen = true;
+    queued = [];
+    sessionLines = lines.slice();
+    runningLine = null;
+    showReport(consoleReport, '');
+    consoleSend('restore', {restore: lines});
+    lineInput.value = line === null ? '' : line;
+    lineInput.focus();
+    lineInput.setSelectionRange(lineInput.value.length, lineInput.value.length);
+}
+
+function sessionRestored(state) {
+    restorable = null;
+    const count = sessionLines.length;
+    const what = count === 1 ? 'the line' : `the ${count} lines`;
+    consoleScreen.addMarked(`[Session restored: ${what} before ran again; their output is not shown again.]\n`, 'note');
+    consoleStatus.textContent = `Session restored: ${what} that ran before ran again in a new session, so ` +
+        'its definitions, stacks and open loops are as they were. The line that failed or was stopped ' +
+        'is back in the line, to be fixed.';
+    showConsoleState(state, 'As the restored session stands.');
+    runQueued();
+}
+
+// What starts a new session after one has ended, as any key ends the key wait at the
+// console. Not the keys a terminal would not send, nor the page's shortcuts (copy, paste:
+// a paste is taken below, its text kept), nor Escape, which stops things.
+function startsASession(event) {
+    if (event.ctrlKey || event.metaKey || event.altKey) return false;
+    if (/^F\d+$/.test(event.key)) return false;
+    return !['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'Tab', 'Escape', 'Insert',
+        'ContextMenu', 'Dead', 'Unidentified'].includes(event.key);
+}
+
+// A line entered: kept for Up and Down.
+function rememberLine(line) {
+    if (line !== '' && typed[typed.length - 1] !== line) typed.push(line);
+    recalled = typed.length;
+    draft = '';
+}
+
+// A line entered, queued to run. Ctrl+D queues null.
+function enterLine(line) {
+    rememberLine(line);
+    queued.push(line);
+    runQueued();
+}
+
+// The next queued line, once the one before it has run: echoed as the line editor echoes
+// it at the console, then run.
+function runQueued() {
+    if (consoleRunner.busy || consoleStepping || !sessionOpen || queued.length === 0) return;
+    const line = queued.shift();
+    if (line === null) {
+        consoleSend('end', {end: true, withState: true});  // Ctrl+D
+    } else {
+        consoleScreen.addMarked(`${line}\n`, 'echo');
+        runningLine = line;
+        consoleSend('line', {line: line, withState: true});
+    }
+}
+
+lineInput.addEventListener('keydown', (event) => {
+    if (event.key === 'F10') return;  // the step key (stepping.js)
+    if (!sessionOpen) {
+        if (!startsASession(event)) return;
+        startSession();
+        // The key is used up, as the key wait uses it; but Up and Down do what they do.
+        if (event.key !== 'ArrowUp' && event.key !== 'ArrowDown') {
+            event.preventDefault();
+            return;
+        }
+    }
+    if (event.key === 'Enter') {
+        event.preventDefault();
+        const line = lineInput.value;
+        lineInput.value = '';
+        enterLine(line);
+    } else if (event.key === 'd' && event.ctrlKey && lineInput.value === '') {
+        // Ctrl+D on an empty line ends the input, as at the console.
+        event.preventDefault();
+        queued.push(null);
+        runQueued();
+    } else if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
+        event.preventDefault();
+        if (recalled === typed.length) draft = lineInput.value;
+        recalled = Math.max(0, Math.min(typed.length, recalled + (event.key === 'ArrowUp' ? -1 : 1)));
+        lineInput.value = recalled === typed.length ? draft : typed[recalled];
+        lineInput.setSelectionRange(lineInput.value.length, lineInput.value.length);
+    }
+});
+
+// Pasted lines run one after the other, as pasted into a terminal; the text after the last
+// line end stays in the line. A text field would otherwise drop the line ends. A paste after
+// the session has ended (with the mouse, Ctrl+V or a menu) starts a new one and keeps what
+// was pasted. The page puts the text in itself, so that it goes in the same way whatever
+// the paste came from.
+lineInput.addEventListener('paste', (event) => {
+    event.preventDefault();
+    if (!sessionOpen) startSession();
+    const pasted = event.clipboardData.getData('text/plain');
+    const before = lineInput.value.slice(0, lineInput.selectionStart);
+    const after = lineInput.value.slice(lineInput.selectionEnd);
+    const lines = (before + pasted).split(/\r\n|\r|\n/);
+    const rest = lines.pop();
+    for (const line of lines) enterLine(line);
+    lineInput.value = rest + after;
+    lineInput.setSelectionRange(rest.length, rest.length);
+});
+
+consoleStop.addEventListener('click', stopSession);
+consoleRestore.addEventListener('click', restoreSession);
+byId('console-new').addEventListener('click', () => {
+    restorable = null;
+    startSession();
+    lineInput.focus();
+});
+
+// ---- What the other parts of the page (the tutorial, the word reference) may do with the
+// console, so that none of them reaches into its elements.
+
+// The word under the cursor in the line, or the one just before it; in an empty line, the
+// last word of the last line entered.
+function wordAtCursor() {
+    const text = lineInput.value;
+    if (text.trim() === '') {
+        const words = (typed[typed.length - 1] || '').trim().split(/\s+/);
+        return words[words.length - 1];
+    }
+    const at = lineInput.selectionStart;
+    const before = /\S*$/.exec(text.slice(0, at))[0];
+    const after = /^\S*/.exec(text.slice(at))[0];
+    if (before || after) return before + after;
+    return /(\S+)\s*$/.exec(text.slice(0, at))?.[1] ?? text.trim().split(/\s+/)[0];
+}
+
+window.forthConsole = {
+    // Puts a line into the console's line, to be run with Enter (a session is started if
+    // none is open), and moves there.
+    put(line) {
+        if (!sessionOpen) startSession();
+        lineInput.value = line;
+        lineInput.scrollIntoView({block: 'center'});
+        lineInput.focus({preventScroll: true});
+        lineInput.setSelectionRange(line.length, line.length);
+    },
+    // Runs lines as if typed one after the other; in a new session when fresh.
+    enter(text, fresh) {
+        if (fresh || !sessionOpen) startSession();
+        lineInput.scrollIntoView({block: 'center'});
+        lineInput.focus({preventScroll: true});
+        for (const line of text.split('\n')) enterLine(line);
+    },
+    // Set by the word reference: called with the word at the cursor when F1 is pressed in
+    // the line.
+    onLookUp: null,
+};
+
+// Before the line's own keys: F1 is not the key that starts a new session after an error.
+lineInput.addEventListener('keydown', (event) => {
+    if (event.key !== 'F1' || !window.forthConsole.onLookUp) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    window.forthConsole.onLookUp(wordAtCursor());
+}, true);

@@ -1,0 +1,320 @@
+// The program part: the editor with its examples and the marks laid under its text, Run
+// and Stop, the output (the exact bytes, or each line followed by its output, as typed at
+// the console), the error report, and the state panel under them. A program runs a line
+// at a time in its own runner (so stopping it leaves the console's session alone), which
+// gives the same bytes as a whole run and says where each line's output begins. Stepping
+// through it is in stepping.js. Tests: tests/web/.
+'use strict';
+
+const editor = byId('program');
+const editorMarks = byId('editor-marks');
+const runButton = byId('run');
+const stopButton = byId('stop');
+const stepButton = byId('step');
+const stepLineButton = byId('step-line');
+const continueButton = byId('continue');
+const runStatus = byId('run-status');
+const exampleChoice = byId('example');
+const exampleAbout = byId('example-about');
+const output = new Screen(byId('output'));
+const transcript = new Screen(byId('output-transcript'));
+const runReport = byId('run-report');
+const programPanel = new StatePanel(byId('program-state'), 'State of the program\'s run');
+let runStarted = 0;
+let programLines = [];       // the lines of the run shown, as the editor held them
+let programStepping = false;  // a run stepped through is open, waiting for the next step
+
+// ---- Running
+
+// The program's lines as the console program reads them: the newline after the last line
+// ends it, and no line follows it.
+function linesOf(text) {
+    const lines = text.split('\n');
+    if (lines[lines.length - 1] === '') lines.pop();
+    return lines;
+}
+
+function updateProgramButtons() {
+    const busy = programRunner.busy;
+    const stopHadFocus = document.activeElement === stopButton;
+    stopButton.disabled = !(busy || programStepping);
+    stepButton.disabled = busy;
+    stepLineButton.disabled = busy || !programStepping;
+    continueButton.disabled = busy || !programStepping;
+    if (stopButton.disabled && stopHadFocus) runButton.focus();
+}
+
+// A new run of what the editor holds: the screens, marks and report of the last one cleared.
+function beginProgramRun(status) {
+    if (programRunner.busy || programStepping) programRunner.stop();
+    keepPendingAddress();
+    programLines = linesOf(editor.value);
+    programStepping = false;
+    editor.readOnly = false;
+    output.clear();
+    transcript.clear();
+    showReport(runReport, '');
+    showEditorMarks([]);
+    runStatus.textContent = status;
+    runStarted = performance.now();
+}
+
+function runProgram() {
+    beginProgramRun('Running…');
+    programRunner.send({program: programLines, step: false});
+    updateProgramButtons();
+}
+
+function stopProgram() {
+    if (!programRunner.busy && !programStepping) return;
+    const wasBusy = programRunner.busy;
+    programRunner.stop();
+    output.flush(true);
+    transcript.flush(true);
+    programStepping = false;
+    editor.readOnly = false;
+    updateProgramButtons();
+    const seconds = ((performance.now() - runStarted) / 1000).toFixed(1);
+    runStatus.textContent = wasBusy
+        ? `Stopped after ${seconds} s: the run was ended, and a fresh engine is ready.`
+        : 'Stopped: the run stepped through was ended, and a fresh engine is ready.';
+    programPanel.note.textContent = 'As the run was at its last step, before it was stopped.';
+}
+
+// How a run that has ended shows: its status, its report, and its state with the failing
+// token marked in the editor and in the source text.
+function showProgramEnd(result) {
+    showReport(runReport, result.report);
+    if (result.status === 0) {
+        runStatus.textContent = 'The run ended with exit status 0: QUIT, or the end of the program.';
+    } else {
+        runStatus.textContent = `The run ended with exit status ${result.status}: an error.`;
+    }
+    const state = result.state;
+    if (state && state.error) {
+        programPanel.show(state, state.token
+            ? 'The stacks as the failing word found them; the failing token is marked in the ' +
+              'source text and in the program.'
+            : 'The stacks as the error found them.');
+        showEditorMarks(state.token ? editorRanges(state, state.token, 'failing') : []);
+    } else {
+        programPanel.show(state, 'As the run left it when it ended.');
+        showEditorMarks([]);
+    }
+}
+
+const programRunner = new Runner(
+    (piece) => {
+        output.add(piece);
+        transcript.add(piece);
+    },
+    (result) => {
+        output.flush(true);
+        transcript.flush(true);
+        if (result.failed || result.refused || result.ended) {
+            programStepping = false;
+            editor.readOnly = false;
+        }
+        updateProgramButtons();
+        if (result.failed) {
+            runStatus.textContent = `The engine failed: ${result.failed}`;
+        } else if (result.ended) {
+            showProgramEnd(result);
+        } else if (programStepping) {
+            showProgramStep(result.state);
+        }
+    },
+    (line) => transcript.addMarked(`${programLines[line]}\n`, 'echo'));
+
+// ---- Which output shows: the exact bytes, or each line before its output. Both screens
+// get every piece, so the choice changes the view at once; the browser remembers it.
+
+const viewKey = 'forth-output-view';
+
+function showView(view) {
+    const exact = view !== 'transcript';
+    output.element.hidden = !exact;
+    transcript.element.hidden = exact;
+    byId(exact ? 'view-exact' : 'view-transcript').checked = true;
+}
+
+for (const choice of document.querySelectorAll('input[name="output-view"]')) {
+    choice.addEventListener('change', () => {
+        showView(choice.value);
+        try {
+            localStorage.setItem(viewKey, choice.value);
+        } catch (error) {
+            // Storage may be off (a private window, a file:// policy): the choice lasts until the page is left.
+        }
+    });
+}
+
+function rememberedView() {
+    try {
+        return localStorage.getItem(viewKey) || 'exact';
+    } catch (error) {
+        return 'exact';
+    }
+}
+
+// ---- Marks in the editor: a layer under the text that holds the same text, transparent,
+// with the marked stretches highlighted, kept scrolled with the editor.
+
+function showEditorMarks(ranges) {
+    editorMarks.textContent = '';
+    const text = editor.value;
+    let at = 0;
+    let first = null;
+    for (const [from, to, className] of ranges) {
+        editorMarks.append(text.slice(at, from));
+        const mark = editorMarks.appendChild(document.createElement('mark'));
+        mark.className = className;
+        mark.textContent = text.slice(from, to);
+        first = first || mark;
+        at = to;
+    }
+    editorMarks.append(`${text.slice(at)}\n`);
+    if (first) {
+        // The mark in sight, scrolling the editor only.
+        const top = first.offsetTop;
+        if (top < editor.scrollTop || top + first.offsetHeight > editor.scrollTop + editor.clientHeight) {
+            editor.scrollTop = Math.max(0, top - editor.clientHeight / 3);
+        }
+        const left = first.offsetLeft;
+        if (left < editor.scrollLeft || left > editor.scrollLeft + editor.clientWidth - 40) {
+            editor.scrollLeft = Math.max(0, left - editor.clientWidth / 3);
+        }
+    }
+    followEditorScroll();
+}
+
+function followEditorScroll() {
+    editorMarks.scrollTop = editor.scrollTop;
+    editorMarks.scrollLeft = editor.scrollLeft;
+}
+
+editor.addEventListener('scroll', followEditorScroll);
+
+// The stretches of the editor's text that hold the stored bytes from..to, one per stored
+// line they cross (a token that a loop glued from two lines marks both). Lines are the
+// editor's lines of the run, their columns bytes of UTF-8; nothing when the editor no
+// longer holds the program that ran.
+function editorRanges(state, [from, to], className) {
+    const lines = editor.value.split('\n');
+    if (linesOf(editor.value).join('\n') !== programLines.join('\n')) return [];
+    const ranges = [];
+    const starts = [];
+    let index = 0;
+    for (const line of lines) {
+        starts.push(index);
+        index += line.length + 1;
+    }
+    const encoder = new TextEncoder();
+    const decoder = new TextDecoder();
+    for (let at = from; at < to;) {
+        const place = placeOf(state, at);
+        if (!place || place.line > lines.length) break;
+        const bytes = encoder.encode(lines[place.line - 1]);
+        const head = (n) => decoder.decode(bytes.subarray(0, n)).length;
+        const begin = place.column - 1;
+        const end = Math.min(to - place.start, bytes.length);
+        if (end <= begin) break;
+        ranges.push([starts[place.line - 1] + head(begin), starts[place.line - 1] + head(end), className]);
+        at = place.start + end;
+    }
+    return ranges;
+}
+
+// ---- Examples, and the program typed before an example replaced it
+
+const typedOption = document.createElement('option');
+typedOption.value = '(typed)';
+typedOption.textContent = 'Your program, as you left it';
+let typedProgram = null;
+
+function isExample(text) {
+    return forthExamples.some((e) => e.text === text);
+}
+
+function showProgram(text) {
+    editor.value = text;
+    showEditorMarks([]);
+    const example = forthExamples.find((e) => e.text === text);
+    exampleChoice.value = example ? example.name : text === typedProgram ? typedOption.value : '';
+    showAbout(example);
+}
+
+// The README's note on an example, its `code` spans as <code>.
+function showAbout(example) {
+    exampleAbout.textContent = '';
+    if (!example) return;
+    example.about.split('`').forEach((part, i) => {
+        if (i % 2 === 0) {
+            exampleAbout.append(part);
+        } else {
+            const code = document.createElement('code');
+            code.textContent = part;
+            exampleAbout.append(code);
+        }
+    });
+}
+
+for (const example of forthExamples) {
+    const option = document.createElement('option');
+    option.value = example.name;
+    option.textContent = example.name;
+    exampleChoice.append(option);
+}
+
+// An example takes the editor's place; a program typed there stays in the list, to be
+// chosen again, rather than be lost without a word.
+exampleChoice.addEventListener('change', () => {
+    if (exampleChoice.value === typedOption.value) {
+        showProgram(typedProgram);
+        keepInAddress();
+        return;
+    }
+    const example = forthExamples.find((e) => e.name === exampleChoice.value);
+    if (!example) return;
+    const current = editor.value;
+    if (current.trim() !== '' && !isExample(current)) {
+        typedProgram = current;
+        if (!typedOption.isConnected) exampleChoice.options[0].after(typedOption);
+        runStatus.textContent = 'Your program is kept: choose "Your program, as you left it" in the list to get it back.';
+    }
+    showProgram(example.text);
+    keepInAddress();
+});
+
+editor.addEventListener('input', () => {
+    keepInAddressSoon();
+    showEditorMarks([]);
+    const example = forthExamples.find((e) => e.text === editor.value);
+    exampleChoice.value = example ? example.name : '';
+    showAbout(example);
+});
+
+editor.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
+        event.preventDefault();
+        runProgram();
+    }
+});
+
+runButton.addEventListener('click', runProgram);
+stopButton.addEventListener('click', stopProgram);
+
+function openFromAddress() {
+    const link = readFragment();
+    if (link.given && link.text === null) {
+        runStatus.textContent = 'The link holds no program that can be read: it was cut short or changed.';
+        return;
+    }
+    if (link.text !== null) {
+        showProgram(link.text);
+        if (link.run) runProgram();
+    }
+}
+
+window.addEventListener('hashchange', openFromAddress);
+showView(rememberedView());

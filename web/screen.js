@@ -1,0 +1,207 @@
+// The screens that show output as a terminal shows it (the program's output, the console's
+// log): decoded as UTF-8, every blank and line end as written, only the latest lines kept
+// as a terminal's scrollback keeps them. Also byId, which every file of the page uses.
+// The page's files are plain scripts that share one global scope, loaded in the order
+// index.html lists them; none fetches anything. Control characters in output are shown,
+// not obeyed (see showControls). Tests: tests/web/.
+'use strict';
+
+// A screen keeps the latest lines only, as a terminal's scrollback does: a program that
+// writes for ever must not fill the page's memory, nor make every update lay out more text.
+const screenLines = 2000;
+const screenChars = 100000;
+
+const byId = (id) => document.getElementById(id);
+
+// Characters that a page would obey rather than show: C0 controls but the tab and the line
+// end, DEL, C1 controls, and the marks and overrides of bidirectional text (U+202E turns the
+// text after it around). A terminal obeys some of them (a carriage return goes back to the
+// line's start, overwriting it), so output could pass for the page's own text.
+const controlPattern = /[\x00-\x08\x0B-\x1F\x7F-\x9F\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/;
+const controlPatternAll = new RegExp(controlPattern.source, 'g');
+
+// How a control character shows: C0 and DEL in the terminal's caret notation (^M is a
+// carriage return, ^[ an escape), the rest by their code point.
+function controlName(character) {
+    const code = character.codePointAt(0);
+    if (code < 0x20) return '^' + String.fromCharCode(code + 0x40);
+    if (code === 0x7F) return '^?';
+    return 'U+' + code.toString(16).toUpperCase().padStart(4, '0');
+}
+
+// A fragment of nodes for text with its control characters made visible. Each control character stays in
+// the text (so the text, copied, is still exactly the output) but in a span of its own that
+// shows its name instead and keeps whatever it does to the text after it inside the span.
+function showControls(text) {
+    const nodes = document.createDocumentFragment();
+    if (!controlPattern.test(text)) {
+        nodes.append(text);
+        return nodes;
+    }
+    let at = 0;
+    for (const match of text.matchAll(controlPatternAll)) {
+        if (match.index > at) nodes.append(text.slice(at, match.index));
+        const shown = document.createElement('span');
+        shown.className = 'control';
+        shown.dataset.name = controlName(match[0]);
+        shown.title = `control character ${shown.dataset.name}, shown rather than obeyed`;
+        shown.textContent = match[0];
+        nodes.append(shown);
+        at = match.index + match[0].length;
+    }
+    if (at < text.length) nodes.append(text.slice(at));
+    return nodes;
+}
+
+function countLines(text) {
+    let count = 0;
+    for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) count += 1;
+    return count;
+}
+
+// Where text must be cut to drop its first `lines` line ends and at least `chars` characters.
+function cutPosition(text, lines, chars) {
+    let at = 0;
+    for (let i = 0; i < lines && at !== -1; i += 1) {
+        at = text.indexOf('\n', at);
+        if (at !== -1) at += 1;
+    }
+    return Math.max(at === -1 ? text.length : at, chars);
+}
+
+// A <pre> that output is appended to as a terminal shows it. Output comes in pieces of
+// bytes; they are kept as they come, and the screen is brought up to date a few times a
+// second, with everything that came since, decoded as UTF-8 in one go.
+class Screen {
+    constructor(element) {
+        this.element = element;
+        this.clear();
+    }
+
+    clear() {
+        this.element.textContent = '';
+        this.length = 0;        // characters shown
+        this.lines = 0;         // line ends shown
+        this.pieces = [];
+        this.decoder = new TextDecoder();
+        this.trimmed = false;
+    }
+
+    // A piece of output (bytes), shown at the next update.
+    add(piece) {
+        this.pieces.push(piece);
+        if (!this.timer) this.timer = setTimeout(() => this.flush(), 50);
+    }
+
+    // Shows what has come. After the last piece of a run (last), a character cut off at
+    // its end shows as U+FFFD.
+    flush(last = false) {
+        clearTimeout(this.timer);
+        this.timer = null;
+        let size = 0;
+        for (const piece of this.pieces) size += piece.length;
+        let bytes = new Uint8Array(size);
+        size = 0;
+        for (const piece of this.pieces) {
+            bytes.set(piece, size);
+            size += piece.length;
+        }
+        this.pieces = [];
+        if (bytes.length > 4 * screenChars) {
+            // Most of it could not stay on the screen: decode only its end, from the start
+            // of a character.
+            let from = bytes.length - 4 * screenChars;
+            while (from < bytes.length && (bytes[from] & 0xC0) === 0x80) from += 1;
+            bytes = bytes.subarray(from);
+            this.decoder = new TextDecoder();
+        }
+        const text = this.decoder.decode(bytes, {stream: !last});
+        if (!text) return;
+        this.show(text, null);
+    }
+
+    // Text of the page's own (a typed line, a note) in a span of the given class.
+    addMarked(text, className) {
+        this.flush();
+        this.show(text, className);
+    }
+
+    show(text, className) {
+        const element = this.element;
+        const atEnd = element.scrollTop + element.clientHeight >= element.scrollHeight - 4;
+        let lines = countLines(text);
+        if (lines > screenLines || text.length > screenChars) {
+            text = text.slice(cutPosition(text, lines - screenLines, text.length - screenChars));
+            lines = countLines(text);
+            this.noteTrimmed();
+        }
+        // A node of its own for each update: dropping old output then removes whole nodes,
+        // where changing one long text node would cost as much as showing all of it again.
+        if (className) {
+            const node = document.createElement('span');
+            node.className = className;
+            node.textContent = text;
+            element.append(node);
+        } else {
+            element.append(showControls(text));
+        }
+        this.length += text.length;
+        this.lines += lines;
+        this.trim();
+        if (atEnd) element.scrollTop = element.scrollHeight;
+    }
+
+    // Drops the oldest text while more than screenLines lines or screenChars characters
+    // are shown, and says so once at the top.
+    trim() {
+        while (this.lines > screenLines || this.length > screenChars) {
+            let first = this.element.firstChild;
+            if (first.classList && first.classList.contains('trimmed')) first = first.nextSibling;
+            const text = first.textContent;
+            const at = cutPosition(text, this.lines - screenLines, this.length - screenChars);
+            const dropped = at >= text.length ? text : text.slice(0, at);
+            if (at >= text.length) {
+                first.remove();
+            } else {
+                (first.nodeType === Node.TEXT_NODE ? first : first.firstChild).deleteData(0, at);
+            }
+            this.length -= dropped.length;
+            this.lines -= countLines(dropped);
+            this.noteTrimmed();
+        }
+    }
+
+    noteTrimmed() {
+        if (!this.trimmed) {
+            this.trimmed = true;
+            const note = document.createElement('span');
+            note.className = 'note trimmed';
+            note.textContent = '[earlier output is not shown]\n';
+            this.element.prepend(note);
+        }
+    }
+}
+
+// The error report (what the interpreter writes to standard error after an ERROR) in its
+// own block under the output. Its notes wrap to the width of a phone; each excerpt of a
+// source line with the marks under it keeps its columns, scrolled sideways on its own if it
+// is wider than the block, so that the marks stay under their token.
+function showReport(element, report) {
+    element.textContent = '';
+    element.hidden = !report;
+    if (!report) return;
+    let excerpt = null;
+    for (const line of report.split(/(?<=\n)/)) {
+        if (/^ +\d* \| /.test(line)) {
+            if (!excerpt) {
+                excerpt = document.createElement('span');
+                excerpt.className = 'excerpt';
+                element.append(excerpt);
+            }
+            excerpt.append(line);
+        } else {
+            excerpt = null;
+            element.append(line);
+        }
+    }
+}

@@ -1,0 +1,249 @@
+// The interpreter's state for the web page, and a line run a token at a time; see
+// web_state.h. Everything here runs between tokens or after a run, never inside one: the
+// stepping calls are begin_line and run_tokens, the read-eval loop's own pieces, so a
+// stepped line runs through the same execute-token step as any other.
+//
+// The JSON text, every position a byte offset into source_buffer and every range [from, to):
+//   open            a run is open (false in the picture an ended run left)
+//   lineInProgress  a line begun token by token has not run out
+//   error           the run ended with an ERROR
+//   token           the token waiting to run (a line in progress), or the one that raised
+//                   the ERROR, or null
+//   text            the current text (an input line or a sub's body) while a line is in
+//                   progress, else null
+//   data            the data stack bottom to top, each value as [what `.` writes, the
+//                   double itself]: after an ERROR raised by a word, as that word found it
+//   calls           the call stack innermost first: {loop: true, index, limit, start (each
+//                   as a value above), at: its DO} or {loop: false, sub: its name, or null
+//                   when no sub runs above the record, at: the calling token, or null
+//                   when the record points outside the stored text}
+//   subs            every sub defined, oldest first: {name, body: start up to past its ';'}
+//   source          the stored text, two hex digits per byte
+//   lines           each stored line with text: [its line number, where it starts]
+//   linesRead       every line read, empty ones included
+//   dataSize, callSize, room: the capacities (100, 100, and 1023 characters)
+// Tests: unit/web_state_test.cpp, tests/web/page_test.py.
+#include "web_state.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "dict/dictionary.h"
+#include "interp/source.h"
+#include "main/repl.h"
+#include "main/report.h"
+#include "main/source_lines.h"
+#include "platform/line_input.h"
+#include "stack/stack.h"
+#include "web_entry.h"
+#include "words/output.h"
+
+namespace {
+
+std::string kept_state;  // the state as the last run left it; none before a run has ended
+std::string state_bytes;        // what forth_state hands out
+
+void no_key_wait() {}
+
+std::size_t offset_of(const char* p) { return static_cast<std::size_t>(p - source_buffer); }
+
+void append_range(std::string& out, const char* from, const char* to)
+{
+    out += '[' + std::to_string(offset_of(from)) + ',' + std::to_string(offset_of(to)) + ']';
+}
+
+// [what `.` writes, the double to the last bit]: 17 significant digits read back as the same
+// double in JavaScript. No infinity or NaN ever reaches a stack.
+void append_value(std::string& out, double x)
+{
+    char shown[number_text_size];
+    char exact[32];
+    const int length = std::snprintf(exact, sizeof exact, "%.17g", x);
+    out += "[\"" + std::string{shown, format_number(x, shown)} + "\"," + std::string{exact, static_cast<std::size_t>(length)} + ']';
+}
+
+// A name as a JSON string: a name holds bytes 0x21 to 0x7F only, since every other byte
+// separates tokens.
+void append_name(std::string& out, std::string_view name)
+{
+    out += '"';
+    for (const char c : name) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == 0x7F) {
+            out += "\\u007f";
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void append_data(std::string& out, std::int32_t top)
+{
+    out += "\"data\":[";
+    if (data_stack != nullptr) {
+        top = std::clamp(top, std::int32_t{0}, data_stack->size);
+        for (std::int32_t i = data_stack->size - 1; i >= top; --i) {
+            append_value(out, data_stack->items[i]);
+            if (i > top) out += ',';
+        }
+    }
+    out += "],\"dataSize\":" + std::to_string(data_stack_cells);
+}
+
+void append_calls(std::string& out)
+{
+    out += ",\"calls\":[";
+    bool first = true;
+    for (const CALL_PLACE& place : call_places()) {
+        if (!first) out += ',';
+        first = false;
+        const CALL_STRUCT& record = *place.record;
+        if (is_loop_record(record)) {
+            out += "{\"loop\":true,\"index\":";
+            append_value(out, record.index);
+            out += ",\"limit\":";
+            append_value(out, record.limit);
+            out += ",\"start\":";
+            append_value(out, record.initial);
+        } else {
+            out += "{\"loop\":false,\"sub\":";
+            if (place.sub != nullptr) {
+                append_name(out, place.sub->name);
+            } else {
+                out += "null";
+            }
+        }
+        out += ",\"at\":";
+        if (place.start != nullptr) {
+            append_range(out, place.start, place.end);
+        } else {
+            out += "null";
+        }
+        out += '}';
+    }
+    out += "],\"callSize\":" + std::to_string(call_stack_entries);
+}
+
+void append_subs(std::string& out)
+{
+    out += ",\"subs\":[";
+    if (dictionary != nullptr) {
+        std::vector<const WORT*> subs;
+        for (const WORT& word : *dictionary)
+            if (word.type == SUB) subs.push_back(&word);
+        bool first = true;
+        for (auto sub = subs.rbegin(); sub != subs.rend(); ++sub) {  // oldest first
+            if (!first) out += ',';
+            first = false;
+            out += "{\"name\":";
+            append_name(out, (*sub)->name);
+            out += ",\"body\":";
+            append_range(out, (*sub)->start, (*sub)->end);
+            out += '}';
+        }
+    }
+    out += ']';
+}
+
+void append_source(std::string& out)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    out += ",\"source\":\"";
+    for (const char* p = source_buffer; p < input_pos; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        out += digits[byte >> 4];
+        out += digits[byte & 15];
+    }
+    out += "\",\"lines\":[";
+    SOURCE_PLACE place{};
+    if (find_place(source_buffer, place)) {
+        SOURCE_LINE line = place.line;
+        for (bool more = true; more; more = next_stored_line(line, line)) {
+            if (line.start != place.line.start) out += ',';
+            out += '[' + std::to_string(line.number) + ',' + std::to_string(offset_of(line.start)) + ']';
+        }
+    }
+    out += "],\"linesRead\":" + std::to_string(lines_read()) + ",\"room\":" + std::to_string(source_buffer_size - 1);
+}
+
+// open: taken while the run goes on, rather than as it ends.
+std::string build_state(bool open)
+{
+    const bool failed = !error_report().empty();
+    const bool stepping = open && line_in_progress();
+    FAILING_TOKEN failing{};
+    const bool failed_at_token = failed && error_by_token() && failing_token(failing);
+    std::string out = "{\"open\":";
+    out += open ? "true" : "false";
+    out += ",\"lineInProgress\":";
+    out += stepping ? "true" : "false";
+    out += ",\"error\":";
+    out += failed ? "true" : "false";
+    out += ",\"token\":";
+    if (failed_at_token) {
+        append_range(out, failing.start, failing.end);
+    } else if (stepping && token_start != token_end) {
+        append_range(out, token_start, token_end);
+    } else {
+        out += "null";
+    }
+    out += ",\"text\":";
+    if (stepping) {
+        append_range(out, line_start, line_end);
+    } else {
+        out += "null";
+    }
+    out += ',';
+    append_data(out, failed_at_token ? failing.data_top : data_stack == nullptr ? 0 : data_stack->top);
+    append_calls(out);
+    append_subs(out);
+    append_source(out);
+    out += '}';
+    return out;
+}
+
+void keep_final_state() { kept_state = build_state(false); }
+
+// Every run of the web build passes through here as it ends, whichever entry ran it: the
+// watcher is set as the module starts, before any run.
+bool start_watching() noexcept
+{
+    watch_run_end(keep_final_state);
+    return true;
+}
+const bool watching = start_watching();
+
+}  // namespace
+
+std::string state_json()
+{
+    static_cast<void>(watching);
+    if (data_stack != nullptr) return build_state(true);
+    return kept_state.empty() ? "{}" : kept_state;
+}
+
+int forth_begin_line(const char* line, std::size_t size)
+{
+    if (!web_run_open()) return forth_no_run;
+    LINE_READER reader{std::string_view{line, size}};
+    return web_run_result(begin_line(reader, no_key_wait));
+}
+
+int forth_run_tokens(std::uint32_t count)
+{
+    if (!web_run_open()) return forth_no_run;
+    return web_run_result(run_tokens(count, no_key_wait));
+}
+
+int forth_line_in_progress() { return web_run_open() && line_in_progress() ? 1 : 0; }
+
+const char* forth_state()
+{
+    state_bytes = state_json();
+    return state_bytes.c_str();
+}
+
+std::size_t forth_state_size() { return state_bytes.size(); }
