@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the scripts the page loads besides page.js, at build time:
+"""Writes forth.js, and the scripts the page loads besides page.js, at build time:
 
+    embed.py forth OUT MODULE.js MODULE.wasm
+        OUT is the module's script, then forthWasmPacked: the WebAssembly compressed with
+        gzip, in base64 (api.js unpacks it with the browser's DecompressionStream). A
+        script can carry no bytes as they are, and this takes about a third of the room
+        of the plain base64 that emscripten would put inside.
     embed.py worker OUT forth.js worker.js
         OUT defines forthWorkerSource, the text of forth.js and worker.js as one string:
         the page starts its worker from a Blob made of it, since a page opened from file://
@@ -19,6 +24,8 @@ In words.js and lessons.js an output is exactly what the interpreter writes afte
 banner, without the newline that ends it: a check passes when its line, run in a fresh
 engine after the learner's answer, writes that output and a newline.
 """
+import base64
+import gzip
 import json
 import pathlib
 import re
@@ -33,6 +40,15 @@ import wordtable  # noqa: E402  (scripts/wordtable.py)
 def write_script(path, name, value):
     text = json.dumps(value, ensure_ascii=True, indent=1 if isinstance(value, list) else None)
     pathlib.Path(path).write_text(f"// Made by web/embed.py at build time.\nconst {name} = {text};\n", encoding="ascii")
+
+
+def forth(out, module_js, module_wasm):
+    # mtime=0: the same WebAssembly gives the same bytes, whenever it is built.
+    packed = gzip.compress(pathlib.Path(module_wasm).read_bytes(), compresslevel=9, mtime=0)
+    text = pathlib.Path(module_js).read_text(encoding="utf-8")
+    pathlib.Path(out).write_text(
+        f"{text}\n// The WebAssembly, put here by web/embed.py at build time.\n"
+        f"var forthWasmPacked = '{base64.b64encode(packed).decode('ascii')}';\n", encoding="utf-8")
 
 
 def worker(out, *sources):
@@ -66,4 +82,5 @@ def lessons(out, cmark, directory):
 
 
 if __name__ == "__main__":
-    {"worker": worker, "examples": examples, "words": words, "lessons": lessons}[sys.argv[1]](*sys.argv[2:])
+    commands = {"forth": forth, "worker": worker, "examples": examples, "words": words, "lessons": lessons}
+    commands[sys.argv[1]](*sys.argv[2:])

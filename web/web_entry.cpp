@@ -75,6 +75,15 @@ int finish(RUN_STATE state)
     return std::cout.good() ? state.status : 1;
 }
 
+// run_line as begin_line and slices of run_tokens (see forth_slice_tokens): the same
+// output and the same end.
+RUN_STATE run_line_in_slices(LINE_SOURCE& input)
+{
+    RUN_STATE state = begin_line(input, no_key_wait);
+    while (!state.ended && line_in_progress()) state = run_tokens(forth_slice_tokens, no_key_wait);
+    return state;
+}
+
 // Every run starts as a fresh process does; a run still open ends without a word.
 void begin_run()
 {
@@ -90,7 +99,9 @@ int forth_run(const char* input, std::size_t size)
 {
     begin_run();
     LINE_READER reader{std::string_view{input, size}};
-    return finish(RUN_STATE{true, run_session(reader, no_key_wait)});
+    RUN_STATE state = start_run(no_key_wait);
+    while (!state.ended) state = run_line_in_slices(reader);
+    return finish(state);
 }
 
 int forth_start()
@@ -103,14 +114,14 @@ int forth_line(const char* line, std::size_t size)
 {
     if (!run_open) return forth_no_run;
     LINE_READER reader{std::string_view{line, size}};
-    return finish(run_line(reader, no_key_wait));
+    return finish(run_line_in_slices(reader));
 }
 
 int forth_end()
 {
     if (!run_open) return forth_no_run;
     LINE_READER reader{std::string_view{}};
-    return finish(run_line(reader, no_key_wait));
+    return finish(run_line_in_slices(reader));
 }
 
 const char* forth_report() { return error_report().c_str(); }

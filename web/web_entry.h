@@ -3,6 +3,15 @@
 // without any binding layer. See web_entry.cpp. Tests: tests/web/, unit/web_entry_test.cpp.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+
+// How many tokens a line runs before the entry's loop takes over again. The browser first
+// runs WebAssembly in baseline code and optimises a function while it runs, but a call in
+// progress keeps the code it started with: a line that loops for seconds would run in
+// baseline code to its end. Leaving the interpreter's loop every so many tokens and calling
+// it again lets the line go on in the optimised code once that is ready. A slice takes well
+// under a millisecond, so its cost (one call and one try block) does not show.
+inline constexpr std::uint64_t forth_slice_tokens = 100000;
 
 struct RUN_STATE;
 

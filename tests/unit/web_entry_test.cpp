@@ -2,7 +2,9 @@
 // sanitizers: whole runs, the line-at-a-time calls and what they refuse, and output handed
 // over in pieces of at most one 4096-byte chunk, one at every flush. The same entry in the
 // browser: tests/web/.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <string>
@@ -127,4 +129,49 @@ TEST_F(WebEntry, TheErrorReportIsKeptUntilTheNextRun)
     constexpr std::string_view good = "1 .\n";
     EXPECT_EQ(forth_run(good.data(), good.size()), 0);
     EXPECT_EQ(report_now(), "");
+}
+
+// The entry runs a line in slices of forth_slice_tokens tokens. A line of many slices, and
+// an error, QUIT or the line's end on either side of a slice's edge, give what the console
+// program gives: the same output, exit status and error report, whole or a line at a time.
+// A line whose rest starts at the token numbered first (from 1): a loop, "N 0 DO I DROP
+// LOOP", is 3N + 3 tokens, and up to two pushes of 1 fill the gap.
+static std::string loop_then(std::uint64_t first, std::string_view rest)
+{
+    const std::uint64_t passes = (first - 4) / 3;
+    std::string line = std::to_string(passes) + " 0 DO I DROP LOOP";
+    for (std::uint64_t token = 3 * passes + 4; token < first; ++token) line += " 1";
+    return line + " " + std::string{rest};
+}
+
+TEST_F(WebEntry, LinesRunInSlicesEndAsInTheConsoleProgram)
+{
+    std::vector<std::string> programs;
+    for (const std::uint64_t token : {forth_slice_tokens - 1, forth_slice_tokens, forth_slice_tokens + 1,
+                                      2 * forth_slice_tokens, 2 * forth_slice_tokens + 1}) {
+        programs.push_back(loop_then(token, "NOPE\n"));  // an error at that very token
+        programs.push_back(loop_then(token, "QUIT 5 .\n6 .\n"));
+        programs.push_back(loop_then(token, ". CR\n") + loop_then(token, "0 /\n7 .\n"));
+    }
+    programs.push_back("250000 0 DO I \n1 + 2 * DROP LOOP 8 .\n");  // a loop over two lines
+    programs.push_back(": S 40000 0 DO I DROP LOOP ; S S S 9 .\nS S I\n");  // in a sub, then an error
+    for (const std::string& program : programs) {
+        const RUN_RESULT console = run_forth(program);
+        const std::string_view shown{program.data(), std::min<std::size_t>(program.size(), 60)};
+        EXPECT_EQ(forth_run(program.data(), program.size()), console.status) << "program: " << shown;
+        EXPECT_EQ(output_so_far(), console.out) << "program: " << shown;
+        EXPECT_EQ(report_now(), console.err) << "program: " << shown;
+
+        int result = forth_start();
+        std::size_t from = 0;
+        while (result == forth_running && from < program.size()) {
+            const std::size_t newline = program.find('\n', from);
+            result = forth_line(program.data() + from, newline - from + 1);
+            from = newline + 1;
+        }
+        if (result == forth_running) result = forth_end();
+        EXPECT_EQ(result, console.status) << "a line at a time: " << shown;
+        EXPECT_EQ(output_so_far(), console.out) << "a line at a time: " << shown;
+        EXPECT_EQ(report_now(), console.err) << "a line at a time: " << shown;
+    }
 }

@@ -295,6 +295,38 @@ def output_in_pieces_as_it_is_written_and_engines_apart(ctx):
            f"the other engine changed this one: {result['session']!r}")
 
 
+@test
+def forth_js_is_one_file_under_200_kb_that_fetches_nothing(ctx):
+    # The WebAssembly is inside, packed: from file:// the script asks for no other file.
+    size = (ctx.page_dir / "forth.js").stat().st_size
+    expect(size <= 200 * 1024, f"forth.js is {size} bytes")
+    ctx.open_engine_page()
+    ctx.browser.evaluate("engine.run('1 .')")
+    fetched = [url for url in ctx.browser.requests if not url.endswith(("/engine.html", "/forth.js"))]
+    expect(not fetched, f"forth.js asked for {fetched}")
+    return f"{size} bytes"
+
+
+@test
+def a_line_of_many_slices_runs_to_its_end(ctx):
+    # The engine leaves the interpreter's loop every 100000 tokens and goes on where it was:
+    # lines of 900004 tokens, whole and a line at a time, and an error after many slices.
+    ctx.open_engine_page()
+    result = ctx.browser.evaluate("""(() => {
+        const text = (result) => new TextDecoder().decode(result.output);
+        const whole = engine.run('0 300000 0 DO I + LOOP .\\n300000 0 DO I DROP LOOP 1 0 /\\n');
+        engine.start();
+        const lines = [engine.line('0 300000 0 DO I + LOOP .'), engine.line('300000 0 DO I DROP LOOP 1 0 /')];
+        return {whole: text(whole), status: whole.status, report: whole.report,
+                lines: lines.map(text), ended: lines[1].ended, lineStatus: lines[1].status, lineReport: lines[1].report};
+    })()""")
+    expect(result["whole"] == BANNER.decode() + "4.49998e+10  ok\nERROR: Division by zero\n" and result["status"] == 1,
+           f"run: {result}")
+    expect(result["report"].startswith("<stdin>:2:29: error: Division by zero\n"), f"report: {result['report']!r}")
+    expect(result["lines"] == ["4.49998e+10  ok\n", "ERROR: Division by zero\n"] and result["ended"]
+           and result["lineStatus"] == 1 and result["lineReport"] == result["report"], f"a line at a time: {result}")
+
+
 # ---- The page, opened from file://
 
 

@@ -166,6 +166,12 @@ class Browser:
             os.killpg(self.process.pid, 9)
             self.process.wait()
         os.close(self.to_browser)
+        # The reader stops at the end of Chromium's pipe; its end is closed only then, so
+        # that a program starting many browsers does not run out of small descriptor
+        # numbers (the shell above takes single digits only).
+        self.reader.join(timeout=10)
+        if not self.reader.is_alive():
+            os.close(self.from_browser)
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def __enter__(self):
