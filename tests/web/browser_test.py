@@ -639,29 +639,37 @@ def the_page_works_from_a_web_server_too(ctx):
         server.server_close()
 
 
-def main():
-    chromium, page_dir, source_dir = sys.argv[1:4]
+def run_tests(tests, ctx, label, only=()):
+    """Runs the tests in order (those whose names hold one of `only`, when given), each
+    failure reported and the next test run all the same; closes the browser. Returns the
+    exit status: 1 when any failed."""
     passed = failed = 0
     started = time.monotonic()
-    with tempfile.TemporaryDirectory(prefix="forth-web-test-") as scratch:
-        ctx = Context(chromium, page_dir, source_dir, scratch)
-        try:
-            for fn in TESTS:
-                begun = time.monotonic()
-                try:
-                    note = fn(ctx)
-                    passed += 1
-                    print(f"PASS {fn.__name__} ({time.monotonic() - begun:.1f} s{', ' + note if note else ''})")
-                except Exception as error:  # noqa: BLE001 - every failure is reported, then the next test runs
-                    failed += 1
-                    detail = str(error) if isinstance(error, Failure) else traceback.format_exc()
-                    print(f"FAIL {fn.__name__}: {detail}")
-                sys.stdout.flush()
-        finally:
-            ctx.browser.close()
-    print(f"browser tests: {time.monotonic() - started:.1f} s")
+    try:
+        for fn in tests:
+            if only and not any(part in fn.__name__ for part in only):
+                continue
+            begun = time.monotonic()
+            try:
+                note = fn(ctx)
+                passed += 1
+                print(f"PASS {fn.__name__} ({time.monotonic() - begun:.1f} s{', ' + note if note else ''})")
+            except Exception as error:  # noqa: BLE001 - every failure is reported, then the next test runs
+                failed += 1
+                detail = str(error) if isinstance(error, Failure) else traceback.format_exc()
+                print(f"FAIL {fn.__name__}: {detail}")
+            sys.stdout.flush()
+    finally:
+        ctx.browser.close()
+    print(f"{label}: {time.monotonic() - started:.1f} s")
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
+
+
+def main():
+    chromium, page_dir, source_dir = sys.argv[1:4]
+    with tempfile.TemporaryDirectory(prefix="forth-web-test-") as scratch:
+        return run_tests(TESTS, Context(chromium, page_dir, source_dir, scratch), "browser tests", sys.argv[4:])
 
 
 if __name__ == "__main__":

@@ -20,9 +20,9 @@ import pathlib
 import re
 import sys
 import time
-import traceback
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
+from browser_test import expect, run_tests  # noqa: E402
 from chromium import Browser  # noqa: E402
 
 BANNER = "FORTH-Interpreter Version 1.0\nType QUIT to leave. Any error ends the run.\n\n"
@@ -35,15 +35,6 @@ TESTS = []
 def test(fn):
     TESTS.append(fn)
     return fn
-
-
-class Failure(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 class Context:
@@ -555,28 +546,7 @@ def light_dark_and_a_phone_show_it_whole(ctx):
 
 def main():
     chromium, page_dir, source_dir, screenshots, *only = sys.argv[1:]
-    passed = failed = 0
-    started = time.monotonic()
-    ctx = Context(chromium, page_dir, source_dir, screenshots)
-    try:
-        for fn in TESTS:
-            if only and not any(part in fn.__name__ for part in only):
-                continue
-            begun = time.monotonic()
-            try:
-                note = fn(ctx)
-                passed += 1
-                print(f"PASS {fn.__name__} ({time.monotonic() - begun:.1f} s{', ' + note if note else ''})")
-            except Exception as error:  # noqa: BLE001 - every failure is reported, then the next test runs
-                failed += 1
-                detail = str(error) if isinstance(error, Failure) else traceback.format_exc()
-                print(f"FAIL {fn.__name__}: {detail}")
-            sys.stdout.flush()
-    finally:
-        ctx.browser.close()
-    print(f"learn tests: {time.monotonic() - started:.1f} s")
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_tests(TESTS, Context(chromium, page_dir, source_dir, screenshots), "learn tests", only)
 
 
 if __name__ == "__main__":

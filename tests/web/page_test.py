@@ -17,11 +17,10 @@ import pathlib
 import sys
 import tempfile
 import time
-import traceback
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
 import browser_test as base  # noqa: E402
-from browser_test import BANNER, ENDLESS, Failure, b64url, expect  # noqa: E402
+from browser_test import BANNER, ENDLESS, b64url, expect  # noqa: E402
 
 TESTS = []
 
@@ -702,31 +701,10 @@ def screenshots_at_1200_and_360_px_in_light_and_dark_without_sideways_scroll(ctx
 
 def main():
     chromium, page_dir, source_dir, shot_dir = sys.argv[1:5]
-    passed = failed = 0
-    started = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="forth-page-test-") as scratch:
         ctx = base.Context(chromium, page_dir, source_dir, scratch)
         ctx.shot_dir = pathlib.Path(shot_dir)
-        only = sys.argv[5:]
-        try:
-            for fn in TESTS:
-                if only and fn.__name__ not in only:
-                    continue
-                begun = time.monotonic()
-                try:
-                    note = fn(ctx)
-                    passed += 1
-                    print(f"PASS {fn.__name__} ({time.monotonic() - begun:.1f} s{', ' + note if note else ''})")
-                except Exception as error:  # noqa: BLE001 - every failure is reported, then the next test runs
-                    failed += 1
-                    detail = str(error) if isinstance(error, Failure) else traceback.format_exc()
-                    print(f"FAIL {fn.__name__}: {detail}")
-                sys.stdout.flush()
-        finally:
-            ctx.browser.close()
-    print(f"page tests: {time.monotonic() - started:.1f} s")
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+        return base.run_tests(TESTS, ctx, "page tests", sys.argv[5:])
 
 
 if __name__ == "__main__":
