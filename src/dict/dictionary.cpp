@@ -16,12 +16,14 @@
 std::list<WORT>* dictionary = nullptr;
 
 WORT::WORT(std::string word_name, void (*word_function)())
-    : type{FUNCTION}, name{std::move(word_name)}, start{nullptr}, end{nullptr}, function{word_function}
+    : type{FUNCTION}, name_length{word_name.size()}, name{std::move(word_name)}, start{nullptr}, end{nullptr},
+      function{word_function}
 {
 }
 
 WORT::WORT(std::string word_name, const char* body_start, const char* body_end)
-    : type{SUB}, name{std::move(word_name)}, start{body_start}, end{body_end}, function{nullptr}
+    : type{SUB}, name_length{word_name.size()}, name{std::move(word_name)}, start{body_start}, end{body_end},
+      function{nullptr}
 {
 }
 

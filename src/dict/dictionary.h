@@ -2,7 +2,8 @@
 // front with an exact comparison, so a newer entry of a name hides every older one, also
 // inside subs defined before it (their bodies are looked up again on every run). Entries
 // are never removed or changed during a run, so a WORT* stays valid until shut-down.
-// Tests: unit/dict_test.cpp, transcripts/colon/.
+// Invariant: an entry's name_length is its name's size. Tests: unit/dict_test.cpp,
+// unit/name_lookup_test.cpp, transcripts/colon/.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,8 @@ public:
     WORT(std::string word_name, const char* body_start, const char* body_end);  // a SUB
 
     std::int32_t type;        // NONE, FUNCTION or SUB
+    std::size_t name_length;  // name.size(), set with it: the one field the lookup reads of
+                              // most entries (see find_word)
     std::string name;         // compared byte for byte: no case folding
     const char* start;        // SUB: first character of the body in source_buffer
     const char* end;          // SUB: one past the body's closing ';'
@@ -50,11 +53,13 @@ inline bool same_name_bytes(const char* a, const char* b, std::size_t n)
 
 // The newest entry of that name, or null: one pass from the front, length first (it settles
 // most entries with one comparison), then the bytes, compared in place against the token.
-// Inline because the outer interpreter calls it for every name it executes.
+// Inline because the outer interpreter calls it for every name it executes. The length is
+// name_length, not name.size(): where the library keeps short strings in place (libc++, the
+// web build's), size() is two loads and a choice between them, for every entry passed over.
 inline const WORT* find_word(std::string_view name)
 {
     for (const WORT& word : *dictionary) {
-        if (word.name.size() == name.size() && same_name_bytes(word.name.data(), name.data(), name.size()))
+        if (word.name_length == name.size() && same_name_bytes(word.name.data(), name.data(), name.size()))
             return &word;
     }
     return nullptr;
