@@ -2,8 +2,9 @@
 // writes with the default formatting (precision 6, general notation), except that both
 // zeros are "0". Compared over chosen values at every boundary of the two notations and
 // over a million random bit patterns. format_number writes with std::to_chars where the C++
-// library has it for doubles and with snprintf's "%.6g" where it has not (the web build's):
-// the two are compared with each other too, over a set of values of their own.
+// library has it for doubles and with format_general_6 where it has not (the web build's):
+// to_chars and snprintf's "%.6g" are compared with each other, and format_general_6 with
+// both, on every target, over sets of values of their own.
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -109,11 +110,11 @@ TEST(FormatNumber, MatchesTheStreamOverRandomOrdinaryValues)
     EXPECT_EQ(mismatches, 0);
 }
 
-// The two ways format_number can write a number that is not a small whole one give the
-// same bytes: at the 6-digit rounding's halfway points (a decimal ...5 in the 7th digit,
-// never a double, and the doubles on either side of it), powers of ten and their
-// neighbours, where the notation changes (1e-05, 0.0001, 999999.5), subnormals, the
-// largest doubles, negatives, and random bit patterns.
+// std::to_chars and snprintf's "%.6g" give the same bytes: at the 6-digit rounding's
+// halfway points (a decimal ...5 in the 7th digit, never a double, and the doubles on
+// either side of it), powers of ten and their neighbours, where the notation changes
+// (1e-05, 0.0001, 999999.5), subnormals, the largest doubles, negatives, and random bit
+// patterns.
 TEST(FormatNumber, ToCharsAndSnprintfAgree)
 {
 #ifndef __cpp_lib_to_chars
