@@ -16,13 +16,20 @@
 std::list<WORT>* dictionary = nullptr;
 
 WORT::WORT(std::string word_name, void (*word_function)())
-    : type{FUNCTION}, name{std::move(word_name)}, start{nullptr}, end{nullptr}, function{word_function}
+    : type{FUNCTION}, name_key{name_key_of(word_name.data(), word_name.size())}, name{std::move(word_name)},
+      start{nullptr}, end{nullptr}, function{word_function}
 {
 }
 
 WORT::WORT(std::string word_name, const char* body_start, const char* body_end)
-    : type{SUB}, name{std::move(word_name)}, start{body_start}, end{body_end}, function{nullptr}
+    : type{SUB}, name_key{name_key_of(word_name.data(), word_name.size())}, name{std::move(word_name)},
+      start{body_start}, end{body_end}, function{nullptr}
 {
+}
+
+bool rest_of_name_matches(const WORT& word, std::string_view name)
+{
+    return word.name.size() == name.size() && same_name_bytes(word.name.data() + 4, name.data() + 4, name.size() - 4);
 }
 
 bool name_exists(const WORT& word) { return find_word(word.name) != nullptr; }

@@ -48,7 +48,10 @@ static inline void execute_token(const STACK<double>& stack)
 }
 
 // data_stack stays the same object for the whole run, so the loops read it once.
-void interpret()
+// Never inlined into its caller: the release build optimises across files, and this loop,
+// compiled into the read-eval loop and main, was allocated registers with all of their code,
+// so that console code added elsewhere cost the hot path up to 8 % more instructions.
+[[gnu::noinline]] void interpret()
 {
     const STACK<double>& stack = *data_stack;
     next_token();

@@ -10,6 +10,7 @@
 
 #include "interp/cell.h"
 #include "interp/error.h"
+#include "interp/extended.h"
 #include "interp/source.h"
 #include "interp/step_budget.h"
 #include "stack/stack.h"
@@ -34,11 +35,152 @@ static void write_out(const char* bytes, std::size_t count)
     if (std::cout.flags() & std::ios::unitbuf) std::cout.flush();
 }
 
+// "%.6g" by exact integer arithmetic. A double in the range taken here is m * 2^e, with a
+// 53-bit m whose top bit is set. Its six significant digits are q, the integer nearest to
+// |x| * 10^(5 - X) (ties to even, on the exact value), where X is the decimal exponent
+// of the leading digit; "%.6g" writes them in fixed notation for -4 <= X < 6 and as
+// d.ddddde+XX otherwise, trailing zeros removed (and the point, when no digit follows it).
+// X comes from the binary exponent b (2^b <= |x| < 2^(b+1)): floor(b * log10 2) is X or
+// one less, and the scaled value tells which (at least 10^6: one less). Rounding can carry
+// into a seventh digit (999999.5), which is 10^5 with X one larger.
+// The range 2^-56 <= |x| < 2^64 keeps every step exact in 128 bits: for X <= 5 the scaled
+// value is m * 10^(5 - X) / 2^-e with 5 - X <= 22, below 2^127; for X >= 6 it is the
+// integer part of |x|, below 2^64, divided by 10^(X - 5) <= 10^14, with the bits below the
+// point breaking a tie.
+#ifdef __SIZEOF_INT128__
+namespace {
+
+__extension__ using uint128 = unsigned __int128;  // __extension__: not ISO C++, and -Wpedantic says so
+
+constexpr int fast_lowest_binary_exponent = -56;
+constexpr int fast_highest_binary_exponent = 63;
+
+constexpr std::uint64_t ten_to[20] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+    1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+    1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000,
+    10000000000000000000U};
+
+// floor(b * log10 2), for the binary exponents of the range.
+constexpr int leading_exponent_estimate(int b) { return (b * 1233) >> 12; }
+
+// The estimate is exact for every b of the range: 10^estimate <= 2^b < 10^(estimate + 1).
+constexpr bool estimates_are_exact()
+{
+    for (int b = fast_lowest_binary_exponent; b <= fast_highest_binary_exponent; ++b) {
+        const int estimate = leading_exponent_estimate(b);
+        if (b >= 0) {
+            const std::uint64_t power = std::uint64_t{1} << b;
+            if (ten_to[estimate] > power || power >= ten_to[estimate + 1]) return false;
+        } else {  // 10^estimate <= 2^b < 10^(estimate + 1), both sides scaled by 2^-b * 10^-estimate
+            const std::uint64_t power = std::uint64_t{1} << -b;
+            if (power > ten_to[-estimate] || ten_to[-estimate] >= 10 * power) return false;
+        }
+    }
+    return true;
+}
+static_assert(estimates_are_exact());
+
+// floor(|x| * 10^(5 - exponent)) for |x| = m * 2^e, and whether rounding it to the nearest
+// integer, ties to even, goes up. exponent is the leading digit's or one less.
+std::uint64_t scaled_significand(std::uint64_t m, int e, int exponent, bool& up)
+{
+    const int digits_up = 5 - exponent;
+    if (digits_up >= 0) {  // exponent <= 5: |x| < 10^7 < 2^52, so e < 0
+        assert(e < 0 && digits_up <= 22);
+        const uint128 scaled = digits_up <= 19 ? uint128{m} * ten_to[digits_up]
+                                               : uint128{m * ten_to[digits_up - 19]} * ten_to[19];
+        const int shift = -e;  // at most 108
+        const uint128 rest = scaled & ((uint128{1} << shift) - 1);
+        const uint128 half = uint128{1} << (shift - 1);
+        const auto whole = static_cast<std::uint64_t>(scaled >> shift);
+        up = rest > half || (rest == half && (whole & 1) != 0);
+        return whole;
+    }
+    // exponent >= 6, so |x| >= 10^6 > 2^19 and -e <= 33: the digits end in the integer part,
+    // below 2^64, and the bits below the point only break a tie.
+    const std::uint64_t integer = e >= 0 ? m << e : m >> -e;
+    const bool fraction = e < 0 && (m & ((std::uint64_t{1} << -e) - 1)) != 0;
+    const std::uint64_t unit = ten_to[-digits_up];
+    const std::uint64_t whole = integer / unit;
+    const std::uint64_t rest = integer % unit;
+    const std::uint64_t half = unit / 2;
+    up = rest > half || (rest == half && (fraction || (whole & 1) != 0));
+    return whole;
+}
+
+char* write_exponent(char* out, int exponent)
+{
+    *out++ = 'e';
+    *out++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude >= 100) *out++ = static_cast<char>('0' + magnitude / 100);
+    *out++ = static_cast<char>('0' + magnitude / 10 % 10);
+    *out++ = static_cast<char>('0' + magnitude % 10);
+    return out;
+}
+
+}  // namespace
+#endif
+
+std::size_t format_general_6(double x, char (&text)[number_text_size])
+{
+#ifdef __SIZEOF_INT128__
+    const std::uint64_t bits = double_to_bits(x);
+    const int binary_exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+    if (binary_exponent >= fast_lowest_binary_exponent && binary_exponent <= fast_highest_binary_exponent) {
+        const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        const int e = binary_exponent - 52;
+        int exponent = leading_exponent_estimate(binary_exponent);
+        bool up = false;
+        std::uint64_t whole = scaled_significand(m, e, exponent, up);
+        if (whole >= 1000000) whole = scaled_significand(m, e, ++exponent, up);
+        assert(whole >= 100000 && whole < 1000000);
+        whole += up ? 1 : 0;
+        if (whole == 1000000) {
+            whole = 100000;
+            ++exponent;
+        }
+        char digits[6];
+        for (int i = 5; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + whole % 10);
+            whole /= 10;
+        }
+        int count = 6;  // significant digits written: trailing zeros go
+        while (digits[count - 1] == '0') --count;
+        char* out = text;
+        if ((bits >> 63) != 0) *out++ = '-';
+        if (exponent < -4 || exponent >= 6) {
+            *out++ = digits[0];
+            if (count > 1) {
+                *out++ = '.';
+                out = std::copy(digits + 1, digits + count, out);
+            }
+            out = write_exponent(out, exponent);
+        } else if (exponent >= 0) {
+            out = std::copy(digits, digits + exponent + 1, out);
+            if (count > exponent + 1) {
+                *out++ = '.';
+                out = std::copy(digits + exponent + 1, digits + count, out);
+            }
+        } else {
+            *out++ = '0';
+            *out++ = '.';
+            out = std::fill_n(out, -exponent - 1, '0');
+            out = std::copy(digits, digits + count, out);
+        }
+        return static_cast<std::size_t>(out - text);
+    }
+#endif
+    const int length = std::snprintf(text, number_text_size, "%.6g", x);
+    assert(length > 0 && static_cast<std::size_t>(length) < number_text_size);
+    return static_cast<std::size_t>(length);
+}
+
 // "%.6g" is what the stream's default formatting uses; format_test compares the two over
 // many values. std::to_chars with general format and precision 6 is defined to write
 // exactly that, at a fraction of snprintf's cost (no format string, no locale); where the
-// C++ library has no floating-point to_chars (the web build's has not), snprintf writes it.
-// format_test also checks that the two agree.
+// C++ library has no floating-point to_chars (the web build's has not), format_general_6
+// writes it. format_test also checks that the three agree.
 // Whole numbers of magnitude below 10^6, the usual case, take a shorter road to the same
 // bytes: with at most 6 significant digits nothing is rounded, and "%.6g" writes them as
 // plain digits, without a point or an exponent.
@@ -63,9 +205,7 @@ std::size_t format_number(double x, char (&text)[number_text_size])
     assert(result.ec == std::errc{});
     return static_cast<std::size_t>(result.ptr - text);
 #else
-    const int length = std::snprintf(text, number_text_size, "%.6g", x);
-    assert(length > 0 && static_cast<std::size_t>(length) < number_text_size);
-    return static_cast<std::size_t>(length);
+    return format_general_6(x, text);
 #endif
 }
 

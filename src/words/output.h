@@ -17,3 +17,10 @@ inline constexpr std::size_t number_text_size = 16;
 // x in general notation with 6 significant digits, exactly as `std::cout << x` writes it
 // with the default formatting, except that both zeros are "0". Returns the length.
 std::size_t format_number(double x, char (&text)[number_text_size]);
+
+// Exactly what snprintf's "%.6g" writes for any double, without its cost where it can: by
+// exact integer arithmetic for 2^-56 <= |x| < 2^64, by snprintf itself elsewhere (zeros,
+// subnormals, huge values, infinities, NaN). format_number uses it where the C++ library
+// has no std::to_chars for doubles (the web build's); format_test compares it with both
+// on every target. Returns the length.
+std::size_t format_general_6(double x, char (&text)[number_text_size]);
