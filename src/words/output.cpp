@@ -87,8 +87,9 @@ std::uint64_t scaled_significand(std::uint64_t m, int e, int exponent, bool& up)
     const int digits_up = 5 - exponent;
     if (digits_up >= 0) {  // exponent <= 5: |x| < 10^7 < 2^52, so e < 0
         assert(e < 0 && digits_up <= 22);
-        const uint128 scaled = digits_up <= 19 ? uint128{m} * ten_to[digits_up]
-                                               : uint128{m * ten_to[digits_up - 19]} * ten_to[19];
+        // Past 10^19 the factor is split: m * 10^(digits_up - 19) < 2^53 * 10^3 fits in 64 bits.
+        const std::uint64_t head = digits_up <= 19 ? m : m * ten_to[digits_up - 19];
+        const uint128 scaled = uint128{head} * ten_to[digits_up <= 19 ? digits_up : 19];
         const int shift = -e;  // at most 108
         const uint128 rest = scaled & ((uint128{1} << shift) - 1);
         const uint128 half = uint128{1} << (shift - 1);

@@ -294,7 +294,7 @@ TEST(FormatGeneral6, MatchesSnprintfOverRandomValues)
         checking.check(std::bit_cast<double>(random()));
         // Inside the exact range: any significand, any binary exponent from -56 to 63.
         const std::uint64_t significand = random() & ((std::uint64_t{1} << 52) - 1);
-        const auto biased = static_cast<std::uint64_t>(1023 - 56 + static_cast<int>(random() % 120));
+        const std::uint64_t biased = 1023 - 56 + random() % 120;
         checking.check(std::bit_cast<double>((biased << 52) | significand));
         // Few significant bits: short decimals, and ties among them.
         checking.check(std::ldexp(static_cast<double>(random() % (1 << 24)), static_cast<int>(random() % 100) - 60));
