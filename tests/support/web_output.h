@@ -1,9 +1,31 @@
 // forth_web_output for the web entry's native tests: the web build's host function (in the
 // browser, web/output.js), here keeping every piece of output the entry hands over, in
-// order. Shared by unit/web_entry_test.cpp and unit/web_state_test.cpp.
+// order; and the fixture of the tests that call the entry. Shared by unit/web_entry_test.cpp
+// and unit/web_state_test.cpp.
 #pragma once
+#include <gtest/gtest.h>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "main/repl.h"
+
 std::vector<std::string>& web_output_pieces();  // every piece handed over since the last take
 std::string take_web_output();                   // those pieces joined, then forgotten
+
+// The entry takes std::cout's buffer for its own and sends standard error nowhere; each
+// test starts with no output kept, and gives both streams back and the interpreter's state
+// as a fresh process has it.
+class WEB_ENTRY_TEST : public testing::Test {
+protected:
+    void SetUp() override { web_output_pieces().clear(); }
+    void TearDown() override
+    {
+        std::cout.rdbuf(saved);
+        std::cerr.rdbuf(saved_errors);
+        reset_interpreter_state();
+    }
+
+    std::streambuf* saved = std::cout.rdbuf();  // std::cout's own buffer, for a run beside the entry's
+    std::streambuf* saved_errors = std::cerr.rdbuf();
+};

@@ -22,23 +22,7 @@ static std::vector<std::string>& pieces = web_output_pieces();  // every piece h
 
 static std::string output_so_far() { return take_web_output(); }
 
-// The entry takes std::cout's buffer for its own; each test gives it back.
-class WebEntry : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        pieces.clear();
-        saved = std::cout.rdbuf();
-    }
-    void TearDown() override
-    {
-        std::cout.rdbuf(saved);
-        std::cerr.rdbuf(saved_errors);
-        reset_interpreter_state();
-    }
-    std::streambuf* saved = nullptr;
-    std::streambuf* saved_errors = std::cerr.rdbuf();  // the entry sends standard error nowhere
-};
+using WebEntry = WEB_ENTRY_TEST;
 
 TEST_F(WebEntry, RunGivesTheBytesAndStatusOfTheConsoleProgram)
 {

@@ -69,22 +69,15 @@ std::string range_of(std::string_view stored, std::string_view token, int n = 0)
     return "[" + std::to_string(at) + "," + std::to_string(at + token.size()) + "]";
 }
 
-class WebState : public testing::Test {
+// Each test starts in a run that has begun, its banner taken.
+class WebState : public WEB_ENTRY_TEST {
 protected:
     void SetUp() override
     {
-        saved = std::cout.rdbuf();
+        WEB_ENTRY_TEST::SetUp();
         ASSERT_EQ(forth_start(), forth_running);
         take_web_output();
     }
-    void TearDown() override
-    {
-        std::cout.rdbuf(saved);
-        std::cerr.rdbuf(saved_errors);
-        reset_interpreter_state();
-    }
-    std::streambuf* saved = nullptr;
-    std::streambuf* saved_errors = std::cerr.rdbuf();  // the entry sends standard error nowhere
 };
 
 }  // namespace
