@@ -69,32 +69,6 @@
         return made;
     }
 
-    // An example's output and report from a run, and whether they are what the lesson shows.
-    // A button that starts a run stays enabled (a disabled one would lose the keyboard's
-    // focus); a press while its run is on is let go.
-    async function runExample(example, result) {
-        if (result.getAttribute('aria-busy') === 'true') return;
-        result.setAttribute('aria-busy', 'true');
-        result.hidden = false;
-        result.textContent = 'Running…';
-        const run = await learnSandbox.run(example.input);
-        result.removeAttribute('aria-busy');
-        const output = run.lines.map((line) => line.output).join('');
-        const same = output === `${example.output}\n`
-            && (example.report === null || run.report === `${example.report}\n`);
-        result.textContent = '';
-        let note;
-        if (run.failed) {
-            note = `The engine failed: ${run.failed}`;
-        } else if (run.stopped) {
-            note = 'Stopped: it ran too long.';
-        } else {
-            note = same ? 'Run in a fresh engine, it wrote the same:' : 'Run in a fresh engine, it wrote something else:';
-        }
-        result.append(element('p', same ? 'caption' : 'caption differs', note), learnCodeBlock(output, 'code ran'));
-        if (run.report) result.append(element('p', 'caption', 'and reported:'), learnCodeBlock(run.report, 'code report'));
-    }
-
     // Each example of the lesson's HTML (its lines, its output and maybe its report, as
     // cmark made them) becomes a group with captions, Run here and Run in the console.
     function enhanceExamples(body, lesson) {
@@ -119,7 +93,10 @@
             result.setAttribute('role', 'status');
             result.hidden = true;
             const bar = element('div', 'bar');
-            const runHere = button('Run here', () => runExample(example, result));
+            const runHere = button('Run here', () => showSandboxRun(result, example.input, example, {
+                same: 'Run in a fresh engine, it wrote the same:',
+                differs: 'Run in a fresh engine, it wrote something else:',
+            }));
             bar.append(runHere);
             if (window.forthConsole) {
                 const inConsole = button('Run in the console', () => window.forthConsole.enter(example.input, true));

@@ -19,28 +19,6 @@
         return element;
     }
 
-    // The button stays enabled (a disabled one would lose the keyboard's focus); a press
-    // while its run is on is let go.
-    async function runExample(word, result) {
-        if (result.getAttribute('aria-busy') === 'true') return;
-        result.setAttribute('aria-busy', 'true');
-        result.hidden = false;
-        result.textContent = 'Running…';
-        const run = await learnSandbox.run(word.example);
-        result.removeAttribute('aria-busy');
-        const output = run.lines.map((line) => line.output).join('');
-        result.textContent = '';
-        const same = output === `${word.output}\n`;
-        const note = document.createElement('p');
-        note.className = same ? 'caption' : 'caption differs';
-        if (run.failed || run.stopped) {
-            note.textContent = run.failed ? `The engine failed: ${run.failed}` : 'Stopped: it ran too long.';
-        } else {
-            note.textContent = same ? 'This run wrote the same:' : 'This run wrote something else:';
-        }
-        result.append(note, learnCodeBlock(output, 'code ran'));
-    }
-
     function makeEntry(word, number) {
         const item = document.createElement('li');
         item.className = 'word';
@@ -85,7 +63,10 @@
         runHere.className = 'run-here';
         runHere.textContent = 'Run here';
         runHere.setAttribute('aria-describedby', heading.id);
-        runHere.addEventListener('click', () => runExample(word, result));
+        runHere.addEventListener('click', () => showSandboxRun(result, word.example, {output: word.output}, {
+            same: 'This run wrote the same:',
+            differs: 'This run wrote something else:',
+        }));
         if (window.forthConsole) bar.append(tryIt);
         bar.append(runHere);
         item.append(heading, effect, description, pair, bar, result);

@@ -122,6 +122,42 @@ function learnCodeBlock(text, className) {
     return pre;
 }
 
+// Runs input in the sandbox and shows in result what it wrote, under a caption that says
+// whether that is the output expected (expected.output, without its last newline). With a
+// report key in expected, whatever the run reported is shown below the output, and when
+// that key holds a string, the report must be that too (null: any report, or none).
+// captions: {same, differs}, the caption of each case. The button that starts
+// a run stays enabled (a disabled one would lose the keyboard's focus); a press while its
+// run is on is let go.
+async function showSandboxRun(result, input, expected, captions) {
+    if (result.getAttribute('aria-busy') === 'true') return;
+    result.setAttribute('aria-busy', 'true');
+    result.hidden = false;
+    result.textContent = 'Running…';
+    const run = await learnSandbox.run(input);
+    result.removeAttribute('aria-busy');
+    const output = run.lines.map((line) => line.output).join('');
+    const checksReport = typeof expected.report === 'string';
+    const same = output === `${expected.output}\n` && (!checksReport || run.report === `${expected.report}\n`);
+    result.textContent = '';
+    const note = document.createElement('p');
+    note.className = same ? 'caption' : 'caption differs';
+    if (run.failed) {
+        note.textContent = `The engine failed: ${run.failed}`;
+    } else if (run.stopped) {
+        note.textContent = 'Stopped: it ran too long.';
+    } else {
+        note.textContent = same ? captions.same : captions.differs;
+    }
+    result.append(note, learnCodeBlock(output, 'code ran'));
+    if ('report' in expected && run.report) {
+        const reported = document.createElement('p');
+        reported.className = 'caption';
+        reported.textContent = 'and reported:';
+        result.append(reported, learnCodeBlock(run.report, 'code report'));
+    }
+}
+
 // The one sandbox of the page: the examples of the tutorial and of the reference, and the
 // checks of the exercises, take their turns in it.
 const learnSandbox = new LearnSandbox(5000);  // ms: an example takes a few; an endless loop never ends
