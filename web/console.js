@@ -3,10 +3,15 @@
 // new session after the run has ended, started by any key as the key wait ends the run at
 // the console. Also the session's state panel, and Restore session: after an error or Stop,
 // a new session that runs the lines that ran before without showing their output again,
-// which brings the session back exactly, since the interpreter is deterministic. And what
-// the other parts (the tutorial, the word reference) may do with it: window.forthConsole.
-// Stepping a line token by token is in stepping.js. Tests: tests/web/.
-'use strict';
+// which brings the session back exactly, since the interpreter is deterministic. Stepping
+// a line token by token (the engine begins the line, then runs it a step at a time;
+// stepping.js words the status). And what the other parts (the tutorial, the word
+// reference) may do with it: its exports. Tests: tests/web/.
+import {byId} from './dom.js';
+import {Runner} from './runner.js';
+import {Screen, showReport} from './screen.js';
+import {StatePanel} from './state-panel.js';
+import {describeMove, describeStep} from './stepping.js';
 
 const consoleScreen = new Screen(byId('console-log'));
 const lineInput = byId('console-line');
@@ -16,7 +21,7 @@ const consoleStepLineButton = byId('console-step-line');
 const consoleRestore = byId('console-restore');
 const consoleStatus = byId('console-status');
 const consoleReport = byId('console-report');
-const consolePanel = new StatePanel(byId('console-state'), 'State of the session');
+const consolePanel = new StatePanel(byId('console-state'), 'State of the session', 'Console');
 let sessionOpen = false;
 const typed = [];           // every line typed, for Up and Down
 let queued = [];            // lines entered (typed ahead, or pasted) that have not run yet
@@ -120,7 +125,7 @@ function stopConsoleWorker() {
     consoleStepping = false;
 }
 
-function startSession() {
+export function startSession() {
     stopConsoleWorker();
     sessionOpen = true;
     queued = [];
@@ -131,7 +136,7 @@ function startSession() {
     consoleSend('start', {start: true, withState: true});
 }
 
-function stopSession() {
+export function stopSession() {
     if (!consoleRunner.busy && !consoleStepping) return;
     const line = runningLine;
     stopConsoleWorker();
@@ -208,7 +213,7 @@ function runQueued() {
 }
 
 lineInput.addEventListener('keydown', (event) => {
-    if (event.key === 'F10') return;  // the step key (stepping.js)
+    if (event.key === 'F10') return;  // the step key (page.js)
     if (!sessionOpen) {
         if (!startsASession(event)) return;
         startSession();
@@ -281,32 +286,77 @@ function wordAtCursor() {
     return /(\S+)\s*$/.exec(text.slice(0, at))?.[1] ?? text.trim().split(/\s+/)[0];
 }
 
-window.forthConsole = {
-    // Puts a line into the console's line, to be run with Enter (a session is started if
-    // none is open), and moves there.
-    put(line) {
-        if (!sessionOpen) startSession();
-        lineInput.value = line;
-        lineInput.scrollIntoView({block: 'center'});
-        lineInput.focus({preventScroll: true});
-        lineInput.setSelectionRange(line.length, line.length);
-    },
-    // Runs lines as if typed one after the other; in a new session when fresh.
-    enter(text, fresh) {
-        if (fresh || !sessionOpen) startSession();
-        lineInput.scrollIntoView({block: 'center'});
-        lineInput.focus({preventScroll: true});
-        for (const line of text.split('\n')) enterLine(line);
-    },
-    // Set by the word reference: called with the word at the cursor when F1 is pressed in
-    // the line.
-    onLookUp: null,
-};
+let lookUp = null;
+
+// Set by the word reference: called with the word at the cursor when F1 is pressed in the line.
+export function onLookUp(callback) {
+    lookUp = callback;
+}
+
+// Puts a line into the console's line, to be run with Enter (a session is started if none
+// is open), and moves there.
+export function putLine(line) {
+    if (!sessionOpen) startSession();
+    lineInput.value = line;
+    lineInput.scrollIntoView({block: 'center'});
+    lineInput.focus({preventScroll: true});
+    lineInput.setSelectionRange(line.length, line.length);
+}
+
+// Runs lines as if typed one after the other; in a new session when fresh.
+export function enterLines(text, fresh) {
+    if (fresh || !sessionOpen) startSession();
+    lineInput.scrollIntoView({block: 'center'});
+    lineInput.focus({preventScroll: true});
+    for (const line of text.split('\n')) enterLine(line);
+}
 
 // Before the line's own keys: F1 is not the key that starts a new session after an error.
 lineInput.addEventListener('keydown', (event) => {
-    if (event.key !== 'F1' || !window.forthConsole.onLookUp) return;
+    if (event.key !== 'F1' || !lookUp) return;
     event.preventDefault();
     event.stopImmediatePropagation();
-    window.forthConsole.onLookUp(wordAtCursor());
+    lookUp(wordAtCursor());
 }, true);
+
+// ---- Stepping: the line typed is begun, then run a token at a time
+
+let lastStep = null;  // the state before the last step, to tell what the step did
+
+export function stepConsole() {
+    if (!sessionOpen || consoleRunner.busy) return;
+    if (consoleStepping) {
+        consoleSend('step', {step: 1});
+        return;
+    }
+    if (queued.length > 0) return;  // lines entered before run first
+    const line = lineInput.value;
+    lineInput.value = '';
+    rememberLine(line);
+    consoleScreen.addMarked(`${line}\n`, 'echo');
+    runningLine = line;
+    consoleStepping = true;
+    lastStep = null;
+    consoleSend('stepLine', {stepLine: line});
+}
+
+function showConsoleStep(state) {
+    consolePanel.show(state, 'Before the marked token runs: the stacks as it will find them.');
+    consoleStatus.textContent = `Stepping the line. ${describeMove(lastStep, state)}${describeStep(state)} ` +
+        'Step (F10) runs it.';
+    lastStep = state;
+}
+
+consoleStepButton.addEventListener('click', () => {
+    stepConsole();
+    lineInput.focus();
+});
+consoleStepLineButton.addEventListener('click', () => {
+    if (consoleStepping && !consoleRunner.busy) consoleSend('step', {step: 'line'});
+    lineInput.focus();
+});
+
+// Whether a line runs or is being stepped through (Escape stops it).
+export function consoleActive() {
+    return consoleRunner.busy || consoleStepping;
+}

@@ -1,14 +1,18 @@
 // The tutorial: the lessons as lessons.js has them (doc/lessons/, made into HTML by cmark at
 // build time), one shown at a time, each opened by its link #learn/NAME. Every example can
 // run in place, in the sandbox, with its output shown beside the one the lesson claims, or
-// in the console, in a new session (forthConsole.enter). An exercise runs the learner's
+// in the console, in a new session (enterLines). An exercise runs the learner's
 // lines in a fresh engine before each of its hidden check lines, and compares what that
 // line alone writes, as tests/docs/docs_test.py does with the model answer. Progress (the
 // exercises passed, the answers typed, the lesson open) stays in this browser's
 // localStorage, and nothing leaves the page. Tests: tests/web/learn_test.py.
-'use strict';
+import {enterLines} from './console.js';
+import {element, button} from './dom.js';
+import forthLessons from './lessons.json';
+import {learnCodeBlock, learnSandbox, showSandboxRun} from './sandbox.js';
+import {load, save} from './storage.js';
 
-(() => {
+export function mountTutorial() {
     const tutorial = document.getElementById('tutorial');
     const listElement = document.getElementById('lesson-list');
     const lessonsElement = document.getElementById('lessons');
@@ -22,25 +26,15 @@
     // that keeps no storage (a private window may refuse it) still runs the tutorial.
 
     function loadProgress() {
-        try {
-            const saved = JSON.parse(localStorage.getItem(storageKey));
-            if (saved && typeof saved === 'object') {
-                return {passed: saved.passed || {}, answers: saved.answers || {}, lesson: saved.lesson || null};
-            }
-        } catch (error) {
-            // unreadable or refused: start afresh
-        }
+        const saved = load(storageKey, null, (value) => value !== null && typeof value === 'object');
+        if (saved) return {passed: saved.passed || {}, answers: saved.answers || {}, lesson: saved.lesson || null};
         return {passed: {}, answers: {}, lesson: null};
     }
 
     const progress = loadProgress();
 
     function saveProgress() {
-        try {
-            localStorage.setItem(storageKey, JSON.stringify(progress));
-        } catch (error) {
-            // refused (storage off or full): the page works on without it
-        }
+        save(storageKey, progress);
     }
 
     function showProgress() {
@@ -53,21 +47,6 @@
     }
 
     // ---- Building the page's parts from the lessons.
-
-    function element(tag, className, text) {
-        const made = document.createElement(tag);
-        if (className) made.className = className;
-        if (text !== undefined) made.textContent = text;
-        return made;
-    }
-
-
-    function button(text, onClick) {
-        const made = element('button', null, text);
-        made.type = 'button';
-        made.addEventListener('click', onClick);
-        return made;
-    }
 
     // Each example of the lesson's HTML (its lines, its output and maybe its report, as
     // cmark made them) becomes a group with captions, Run here and Run in the console.
@@ -98,11 +77,9 @@
                 differs: 'Run in a fresh engine, it wrote something else:',
             }));
             bar.append(runHere);
-            if (window.forthConsole) {
-                const inConsole = button('Run in the console', () => window.forthConsole.enter(example.input, true));
-                inConsole.title = 'Starts a new session in the console and types these lines there';
-                bar.append(inConsole);
-            }
+            const inConsole = button('Run in the console', () => enterLines(example.input, true));
+            inConsole.title = 'Starts a new session in the console and types these lines there';
+            bar.append(inConsole);
             group.append(bar, result);
         });
     }
@@ -358,4 +335,4 @@
     if (!openFromAddress(true) || !current) {
         open(views.has(progress.lesson) ? progress.lesson : forthLessons[0].name, false);
     }
-})();
+}

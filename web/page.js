@@ -1,28 +1,47 @@
-// The page's start-up, once every part is loaded: the keys that act across parts, the
-// program from the address (or the first example), and a console session. The parts, in
-// the order index.html loads them: screen.js (output screens), runner.js (engines in
-// workers), links.js (the address), state-panel.js, program.js, console.js, stepping.js,
-// then this file. The tutorial and the word reference (sandbox.js, reference.js, learn.js)
-// are deferred and come after it. Tests: tests/web/.
-'use strict';
+// The page's start-up, and the keys that act across its parts. Each part is a module of
+// its own, which imports what it uses from the others and shares no global: the output
+// screens (screen.js), engines in workers (runner.js), the address (links.js), what the
+// browser keeps (storage.js), the state panel (state-panel.js), stepping's narration
+// (stepping.js), the program part (program.js), the console (console.js), and the
+// tutorial and word reference with the sandbox they run in (learn.js, reference.js,
+// sandbox.js). esbuild bundles them with their data into the one script the page loads,
+// which works from file:// (see web/CMakeLists.txt). Tests: tests/web/.
+import {consoleActive, startSession, stepConsole, stopSession} from './console.js';
+import {byId} from './dom.js';
+import forthExamples from './examples.json';
+import {mountTutorial} from './learn.js';
+import {openFromAddress, programActive, showProgram, stepProgram, stopProgram} from './program.js';
+import {mountReference} from './reference.js';
 
 // Escape stops whatever runs or is being stepped: in the part that has the focus first,
 // else the program, else the console's line.
 document.addEventListener('keydown', (event) => {
     if (event.key !== 'Escape') return;
-    const consoleActive = consoleRunner.busy || consoleStepping;
-    const programActive = programRunner.busy || programStepping;
-    if (consoleActive && byId('console-part').contains(document.activeElement)) {
+    if (consoleActive() && byId('console-part').contains(document.activeElement)) {
         stopSession();
-    } else if (programActive) {
+    } else if (programActive()) {
         stopProgram();
-    } else if (consoleActive) {
+    } else if (consoleActive()) {
         stopSession();
     }
 });
 
-// ---- Start: the program from the address (or the first example), and a console session.
+// F10 steps the part that has the focus: the console when it is there, else the program.
+document.addEventListener('keydown', (event) => {
+    if (event.key !== 'F10' || event.ctrlKey || event.altKey || event.metaKey) return;
+    event.preventDefault();
+    if (byId('console-part').contains(document.activeElement)) {
+        stepConsole();
+    } else {
+        stepProgram();
+    }
+});
+
+// ---- Start: the program from the address (or the first example), a console session,
+// then the tutorial and the word reference.
 
 showProgram(forthExamples.length > 0 ? forthExamples[0].text : '');
 openFromAddress();
 startSession();
+mountReference();
+mountTutorial();

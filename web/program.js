@@ -3,8 +3,19 @@
 // the console), the error report, and the state panel under them. A program runs a line
 // at a time in its own runner (so stopping it leaves the console's session alone), which
 // gives the same bytes as a whole run and says where each line's output begins. Stepping
-// through it is in stepping.js. Tests: tests/web/.
-'use strict';
+// through it a token at a time too: the engine stops with the next token waiting (see
+// worker.js: {program, step}, {step}); after each step the token is marked in the source
+// text and in the editor, the state panel shows the stacks as that token will find them,
+// and the output is what the run has written so far, byte for byte what a whole run
+// writes; stepping.js words the status. Tests: tests/web/.
+import {byId} from './dom.js';
+import forthExamples from './examples.json';
+import {followInAddress, readFragment} from './links.js';
+import {Runner} from './runner.js';
+import {Screen, showReport} from './screen.js';
+import {placeOf, StatePanel} from './state-panel.js';
+import {describeMove, describeStep} from './stepping.js';
+import {load, save} from './storage.js';
 
 const editor = byId('program');
 const editorMarks = byId('editor-marks');
@@ -19,7 +30,8 @@ const exampleAbout = byId('example-about');
 const output = new Screen(byId('output'));
 const transcript = new Screen(byId('output-transcript'));
 const runReport = byId('run-report');
-const programPanel = new StatePanel(byId('program-state'), 'State of the program\'s run');
+const programPanel = new StatePanel(byId('program-state'), 'State of the program\'s run', 'Program');
+const address = followInAddress(() => editor.value);
 let runStarted = 0;
 let programLines = [];       // the lines of the run shown, as the editor held them
 let programStepping = false;  // a run stepped through is open, waiting for the next step
@@ -47,7 +59,7 @@ function updateProgramButtons() {
 // A new run of what the editor holds: the screens, marks and report of the last one cleared.
 function beginProgramRun(status) {
     if (programRunner.busy || programStepping) programRunner.stop();
-    keepPendingAddress();
+    address.keepPending();
     programLines = linesOf(editor.value);
     programStepping = false;
     editor.readOnly = false;
@@ -141,20 +153,12 @@ function showView(view) {
 for (const choice of document.querySelectorAll('input[name="output-view"]')) {
     choice.addEventListener('change', () => {
         showView(choice.value);
-        try {
-            localStorage.setItem(viewKey, choice.value);
-        } catch (error) {
-            // Storage may be off (a private window, a file:// policy): the choice lasts until the page is left.
-        }
+        save(viewKey, choice.value);
     });
 }
 
 function rememberedView() {
-    try {
-        return localStorage.getItem(viewKey) || 'exact';
-    } catch (error) {
-        return 'exact';
-    }
+    return load(viewKey, 'exact', (value) => value === 'exact' || value === 'transcript');
 }
 
 // ---- Marks in the editor: a layer under the text that holds the same text, transparent,
@@ -236,7 +240,7 @@ function isExample(text) {
     return forthExamples.some((e) => e.text === text);
 }
 
-function showProgram(text) {
+export function showProgram(text) {
     editor.value = text;
     showEditorMarks([]);
     const example = forthExamples.find((e) => e.text === text);
@@ -271,7 +275,7 @@ for (const example of forthExamples) {
 exampleChoice.addEventListener('change', () => {
     if (exampleChoice.value === typedOption.value) {
         showProgram(typedProgram);
-        keepInAddress();
+        address.keep();
         return;
     }
     const example = forthExamples.find((e) => e.name === exampleChoice.value);
@@ -283,11 +287,11 @@ exampleChoice.addEventListener('change', () => {
         runStatus.textContent = 'Your program is kept: choose "Your program, as you left it" in the list to get it back.';
     }
     showProgram(example.text);
-    keepInAddress();
+    address.keep();
 });
 
 editor.addEventListener('input', () => {
-    keepInAddressSoon();
+    address.keepSoon();
     showEditorMarks([]);
     const example = forthExamples.find((e) => e.text === editor.value);
     exampleChoice.value = example ? example.name : '';
@@ -304,16 +308,81 @@ editor.addEventListener('keydown', (event) => {
 runButton.addEventListener('click', runProgram);
 stopButton.addEventListener('click', stopProgram);
 
-function openFromAddress() {
+// Copy link: to the clipboard, or, where the page may not write there, in a box of its own
+// with the address selected for copying by hand (a long address must not widen the page).
+byId('copy-link').addEventListener('click', async () => {
+    address.keep();
+    const box = byId('link-box');
+    try {
+        await navigator.clipboard.writeText(location.href);
+        box.hidden = true;
+        runStatus.textContent = 'The link to this program has been copied.';
+    } catch (error) {
+        const field = byId('link-text');
+        field.value = location.href;
+        box.hidden = false;
+        field.focus();
+        field.select();
+        runStatus.textContent = 'The page may not copy for you here: copy the link from the box.';
+    }
+});
+
+// ---- Stepping
+
+let lastStep = null;  // the state before the last step, to tell what the step did
+
+export function stepProgram() {
+    if (programRunner.busy) return;
+    if (programStepping) {
+        programRunner.send({step: 1});
+    } else {
+        beginProgramRun('Stepping…');
+        lastStep = null;
+        programStepping = true;
+        editor.readOnly = true;  // the marks stand for the text that runs
+        programRunner.send({program: programLines, step: true});
+    }
+    updateProgramButtons();
+}
+
+function runProgramOn(how, status) {
+    if (programRunner.busy || !programStepping) return;
+    runStatus.textContent = status;
+    programRunner.send({step: how});
+    updateProgramButtons();
+}
+
+function showProgramStep(state) {
+    programPanel.show(state, 'Before the marked token runs: the stacks as it will find them.');
+    showEditorMarks(state && state.token ? editorRanges(state, state.token, 'token') : []);
+    runStatus.textContent = `Stepping. ${describeMove(lastStep, state)}${describeStep(state)} ` +
+        'Step (F10) runs it; the editor is read-only until the run ends or is stopped.';
+    lastStep = state;
+}
+
+stepButton.addEventListener('click', stepProgram);
+stepLineButton.addEventListener('click', () => runProgramOn('line', 'Running to the end of the line…'));
+continueButton.addEventListener('click', () => runProgramOn('all', 'Running…'));
+
+// Whether a run is going on or being stepped through (Escape stops it).
+export function programActive() {
+    return programRunner.busy || programStepping;
+}
+
+export {stopProgram};
+
+// The program a #p= link holds, run when it says &run. False when the address holds no
+// such link, or one that cannot be read.
+export function openFromAddress() {
     const link = readFragment();
     if (link.given && link.text === null) {
         runStatus.textContent = 'The link holds no program that can be read: it was cut short or changed.';
-        return;
+        return false;
     }
-    if (link.text !== null) {
-        showProgram(link.text);
-        if (link.run) runProgram();
-    }
+    if (link.text === null) return false;
+    showProgram(link.text);
+    if (link.run) runProgram();
+    return true;
 }
 
 window.addEventListener('hashchange', openFromAddress);

@@ -1,24 +1,23 @@
 // The sandbox the tutorial (learn.js) and the word reference (reference.js) run code in: an
-// engine in a worker of its own (the page's worker.js, started from forthWorkerSource as
-// the page's parts start theirs), so that neither the program's run nor the console's
+// engine in a worker of its own (the page's worker.js, started from the same code as the
+// runners of the page's parts), so that neither the program's run nor the console's
 // session is touched, and a run that never ends is stopped after a time limit. Also how
 // both show code and output: exactly as written, every blank at a line's end made visible.
 // Each run is a fresh session fed a line at a time, which gives the same bytes as a whole
 // run (tests/web/browser_test.py checks that), and tells what each line wrote on its own.
 // Invariant: one session at a time per sandbox, in the order asked. Tests: tests/web/learn_test.py.
-'use strict';
+import {workerUrl} from './runner.js';
 
 class LearnSandbox {
     // timeLimit: milliseconds a session may take before its worker is ended.
     constructor(timeLimit) {
         this.timeLimit = timeLimit;
         this.queue = Promise.resolve();
-        this.url = URL.createObjectURL(new Blob([forthWorkerSource], {type: 'text/javascript'}));
         this.worker = null;  // started by the first request: most visits run nothing here
     }
 
     spawn() {
-        const worker = new Worker(this.url);
+        const worker = new Worker(workerUrl());
         this.worker = worker;
         this.pending = null;  // {resolve, pieces} of the request waiting for its answer
         worker.onmessage = (event) => {
@@ -95,7 +94,7 @@ class LearnSandbox {
 // Shows text in an element exactly as written, each blank that ends a line wrapped in a
 // span that makes it visible (a blank there can matter: see the lesson on lines). The text
 // read back from the element is unchanged.
-function showLearnText(element, text) {
+export function showLearnText(element, text) {
     element.textContent = '';
     const parts = text.split(/( +)(?=\n|$)/);
     parts.forEach((part, i) => {
@@ -113,7 +112,7 @@ function showLearnText(element, text) {
 }
 
 // A <pre> of the given class holding text as showLearnText shows it.
-function learnCodeBlock(text, className) {
+export function learnCodeBlock(text, className) {
     const pre = document.createElement('pre');
     pre.className = className;
     const code = document.createElement('code');
@@ -129,7 +128,7 @@ function learnCodeBlock(text, className) {
 // captions: {same, differs}, the caption of each case. The button that starts
 // a run stays enabled (a disabled one would lose the keyboard's focus); a press while its
 // run is on is let go.
-async function showSandboxRun(result, input, expected, captions) {
+export async function showSandboxRun(result, input, expected, captions) {
     if (result.getAttribute('aria-busy') === 'true') return;
     result.setAttribute('aria-busy', 'true');
     result.hidden = false;
@@ -160,4 +159,4 @@ async function showSandboxRun(result, input, expected, captions) {
 
 // The one sandbox of the page: the examples of the tutorial and of the reference, and the
 // checks of the exercises, take their turns in it.
-const learnSandbox = new LearnSandbox(5000);  // ms: an example takes a few; an endless loop never ends
+export const learnSandbox = new LearnSandbox(5000);  // ms: an example takes a few; an endless loop never ends

@@ -7,12 +7,13 @@ every exercise passes with its model answer and fails with each wrong one, sayin
 check failed and showing the learner's output beside the expected one; progress survives a
 reload; the regions, headings and labels a screen reader needs; no sideways scroll at 360 px.
 
-    learn_test.py CHROMIUM PAGE_DIR SOURCE_DIR SCREENSHOT_DIR [PART_OF_A_TEST_NAME...]
+    learn_test.py CHROMIUM PAGE_DIR SOURCE_DIR SCREENSHOT_DIR MODULE_DIR [PART_OF_A_TEST_NAME...]
 
 PAGE_DIR is build/wasm/web; SOURCE_DIR the project (doc/words.json, doc/lessons/);
 pictures of a lesson and of an exercise passed and failed (light, dark, 360 px) go to
-SCREENSHOT_DIR. What a lesson claims is read from the page's own lessons.js, which
-tests/docs/ checks against the lesson files and the native interpreter.
+SCREENSHOT_DIR. What a lesson claims is read from the page's own lessons.json in
+MODULE_DIR (build/wasm/web-build/modules, bundled into the page), which tests/docs/ checks
+against the lesson files and the native interpreter.
 """
 import base64
 import json
@@ -38,8 +39,9 @@ def test(fn):
 
 
 class Context:
-    def __init__(self, chromium, page_dir, source_dir, screenshots):
+    def __init__(self, chromium, page_dir, source_dir, screenshots, module_dir):
         self.browser = Browser(chromium)
+        self.module_dir = pathlib.Path(module_dir).resolve()
         self.page_dir = pathlib.Path(page_dir).resolve()
         self.source_dir = pathlib.Path(source_dir).resolve()
         self.screenshots = pathlib.Path(screenshots)
@@ -61,7 +63,7 @@ class Context:
         return self.browser.wait_for(expression, timeout=timeout)
 
     def lessons(self):
-        return self.js("forthLessons")
+        return json.loads((self.module_dir / "lessons.json").read_text(encoding="utf-8"))
 
     def shot(self, name, selector):
         """A picture of one element of the page (the whole of it, scrolled or not)."""
@@ -545,8 +547,8 @@ def light_dark_and_a_phone_show_it_whole(ctx):
 
 
 def main():
-    chromium, page_dir, source_dir, screenshots, *only = sys.argv[1:]
-    return run_tests(TESTS, Context(chromium, page_dir, source_dir, screenshots), "learn tests", only)
+    chromium, page_dir, source_dir, screenshots, module_dir, *only = sys.argv[1:]
+    return run_tests(TESTS, Context(chromium, page_dir, source_dir, screenshots, module_dir), "learn tests", only)
 
 
 if __name__ == "__main__":

@@ -78,10 +78,9 @@ class Page:
         """What a state panel shows: values, counts, call entries, the marked token, gauge."""
         return self.eval(f"""(() => {{
             const panel = document.getElementById({js(panel_id)});
-            const part = (label) => panel.querySelector(`[aria-label="${{label}}"]`);
-            const data = part('Data stack');
-            const calls = part('Call stack');
-            const source = part('Source text');
+            const data = panel.querySelector('.data-part');
+            const calls = panel.querySelector('.calls-part');
+            const source = panel.querySelector('.source-part');
             const marked = source.querySelector('.token, .failing');
             return {{
                 values: [...data.querySelectorAll('.cells .value')].map((v) => v.dataset.shown),
@@ -173,11 +172,13 @@ def the_panel_shows_the_stacks_and_the_source_text_after_typed_lines(ctx):
     page.eval("document.querySelectorAll('#console-state .cells .value')[1].focus()")
     exact_line = page.eval("document.querySelector('#console-state .exact-line').textContent")
     expect(exact_line == "1 is exactly 0.9999999999999999", exact_line)
-    # Regions labelled for screen readers, in both panels.
-    for panel in ("program-state", "console-state"):
-        for label in ("Data stack", "Call stack", "Source text"):
-            expect(page.eval(f"!!document.querySelector('#{panel} section[aria-label=\"{label}\"]')"),
-                   f"{panel}: no region {label}")
+    # Regions labelled for screen readers, in both panels, each name once on the page.
+    for panel, owner in (("program-state", "Program"), ("console-state", "Console")):
+        for label in ("data stack", "call stack", "source text"):
+            name = f"{owner}: {label}"
+            expect(page.eval(f"document.querySelectorAll('section[aria-label=\"{name}\"]').length") == 1
+                   and page.eval(f"!!document.querySelector('#{panel} section[aria-label=\"{name}\"]')"),
+                   f"{panel}: no region {name}, or more than one")
 
 
 # ---- forth.js: a line a token at a time, and the state
