@@ -8,6 +8,7 @@
 // stepping.js words the status). And what the other parts (the tutorial, the word
 // reference) may do with it: its exports. Tests: tests/web/.
 import {byId} from './dom.js';
+import {showView} from './layout.js';
 import {Runner} from './runner.js';
 import {Screen, showReport} from './screen.js';
 import {StatePanel} from './state-panel.js';
@@ -121,6 +122,7 @@ function endSession(why) {
 
 function stopConsoleWorker() {
     if (consoleRunner.busy || consoleStepping) consoleRunner.stop();
+    clearTimeout(runningTimer);  // else its note could come after Stop's, and hide it
     sent = [];
     consoleStepping = false;
 }
@@ -297,6 +299,7 @@ export function onLookUp(callback) {
 // is open), and moves there.
 export function putLine(line) {
     if (!sessionOpen) startSession();
+    showView('console');
     lineInput.value = line;
     lineInput.scrollIntoView({block: 'center'});
     lineInput.focus({preventScroll: true});
@@ -306,6 +309,7 @@ export function putLine(line) {
 // Runs lines as if typed one after the other; in a new session when fresh.
 export function enterLines(text, fresh) {
     if (fresh || !sessionOpen) startSession();
+    showView('console');
     lineInput.scrollIntoView({block: 'center'});
     lineInput.focus({preventScroll: true});
     for (const line of text.split('\n')) enterLine(line);

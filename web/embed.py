@@ -21,6 +21,10 @@
         OUT (lessons.json) is the tutorial: [{name, title, html, examples, exercise}], the
         lessons in order, as scripts/lessons.py describes them (their HTML made by cmark).
 
+    embed.py help OUT CMARK README.md
+        OUT (help.html) is the README as a page of its own, made by cmark, that the page's
+        top bar links to: the help goes with the page wherever the page is copied.
+
 The JSON files are imported by the page's modules and bundled with them by esbuild.
 In words.json and lessons.json an output is exactly what the interpreter writes after the
 banner, without the newline that ends it: a check passes when its line, run in a fresh
@@ -30,7 +34,9 @@ import base64
 import gzip
 import json
 import pathlib
+import html
 import re
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -83,6 +89,21 @@ def lessons(out, cmark, directory):
     write_json(out, lesson_files.load_lessons(directory, cmark))
 
 
+def help_page(out, cmark, readme):
+    body = subprocess.run([cmark, readme], capture_output=True, text=True, check=True).stdout
+    title = html.escape(pathlib.Path(readme).read_text(encoding="utf-8").splitlines()[0].lstrip("# "))
+    pathlib.Path(out).write_text(
+        '<!doctype html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
+        '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
+        '<meta name="color-scheme" content="light dark">\n'
+        f'<title>{title}: help</title>\n<link rel="icon" href="data:,">\n'
+        '<style>body { max-width: 48rem; margin: 0 auto; padding: 1rem; font-family: system-ui, sans-serif;'
+        ' line-height: 1.45; } pre { overflow-x: auto; } table { display: block; overflow-x: auto; }</style>\n'
+        f'</head>\n<body>\n<main>\n<p><a href="index.html">Back to the page</a></p>\n{body}</main>\n</body>\n</html>\n',
+        encoding="utf-8")
+
+
 if __name__ == "__main__":
-    commands = {"forth": forth, "worker": worker, "examples": examples, "words": words, "lessons": lessons}
+    commands = {"forth": forth, "worker": worker, "examples": examples, "words": words, "lessons": lessons,
+                "help": help_page}
     commands[sys.argv[1]](*sys.argv[2:])

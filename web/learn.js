@@ -8,6 +8,7 @@
 // localStorage, and nothing leaves the page. Tests: tests/web/learn_test.py.
 import {enterLines} from './console.js';
 import {element, button} from './dom.js';
+import {focusOnOpen, showView} from './layout.js';
 import forthLessons from './lessons.json';
 import {learnCodeBlock, learnSandbox, showSandboxRun} from './sandbox.js';
 import {load, save} from './storage.js';
@@ -277,6 +278,7 @@ export function mountTutorial() {
         progress.lesson = name;
         saveProgress();
         if (moveFocus) {
+            showView('learn');
             view.heading.scrollIntoView({block: 'start'});
             view.heading.focus({preventScroll: true});
         }
@@ -298,6 +300,7 @@ export function mountTutorial() {
         if (!views.has(name)) {
             notFound.textContent = `There is no lesson called “${name}”. The lessons are listed above.`;
             if (moveFocus) {
+                showView('learn');
                 tutorial.scrollIntoView({block: 'start'});
                 notFound.focus({preventScroll: true});
             }
@@ -331,6 +334,7 @@ export function mountTutorial() {
     });
     window.addEventListener('hashchange', () => openFromAddress(true));
 
+    focusOnOpen('learn', () => (current ? current.heading : tutorial.querySelector('h2')));
     showProgress();
     if (!openFromAddress(true) || !current) {
         open(views.has(progress.lesson) ? progress.lesson : forthLessons[0].name, false);

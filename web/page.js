@@ -2,16 +2,22 @@
 // its own, which imports what it uses from the others and shares no global: the output
 // screens (screen.js), engines in workers (runner.js), the address (links.js), what the
 // browser keeps (storage.js), the state panel (state-panel.js), stepping's narration
-// (stepping.js), the program part (program.js), the console (console.js), and the
+// (stepping.js), the program part (program.js), the console (console.js), the
 // tutorial and word reference with the sandbox they run in (learn.js, reference.js,
-// sandbox.js). esbuild bundles them with their data into the one script the page loads,
+// sandbox.js), and the views the top bar switches (layout.js). esbuild bundles them with their data into the one script the page loads,
 // which works from file:// (see web/CMakeLists.txt). Tests: tests/web/.
 import {consoleActive, startSession, stepConsole, stopSession} from './console.js';
 import {byId} from './dom.js';
 import forthExamples from './examples.json';
+import {focusOnOpen, showView} from './layout.js';
 import {mountTutorial} from './learn.js';
 import {openFromAddress, programActive, showProgram, stepProgram, stopProgram} from './program.js';
 import {mountReference} from './reference.js';
+import {onStorageTrouble} from './storage.js';
+
+onStorageTrouble((text) => {
+    byId('storage-note').textContent = text;
+});
 
 // Escape stops whatever runs or is being stepped: in the part that has the focus first,
 // else the program, else the console's line.
@@ -40,8 +46,19 @@ document.addEventListener('keydown', (event) => {
 // ---- Start: the program from the address (or the first example), a console session,
 // then the tutorial and the word reference.
 
-showProgram(forthExamples.length > 0 ? forthExamples[0].text : '');
-openFromAddress();
+focusOnOpen('console', byId('console-line'));
+focusOnOpen('program', byId('program'));
+focusOnOpen('reference', byId('word-search'));
+// A link to a program opens the program beside the tutorial. A link that cannot be read
+// leaves the editor empty, not with an example as if the link had worked.
+if (openFromAddress()) {
+    showView('program');
+} else {
+    showProgram(forthExamples.length > 0 ? forthExamples[0].text : '');
+}
+window.addEventListener('hashchange', () => {
+    if (openFromAddress()) showView('program');
+});
 startSession();
 mountReference();
 mountTutorial();

@@ -371,13 +371,13 @@ export function programActive() {
 
 export {stopProgram};
 
-// The program a #p= link holds, run when it says &run. False when the address holds no
-// such link, or one that cannot be read.
+// The program a #p= link holds, run when it says &run; a link that cannot be read leaves
+// the editor as it is and says so. False when the address holds no such link.
 export function openFromAddress() {
     const link = readFragment();
     if (link.given && link.text === null) {
         runStatus.textContent = 'The link holds no program that can be read: it was cut short or changed.';
-        return false;
+        return true;
     }
     if (link.text === null) return false;
     showProgram(link.text);
@@ -385,5 +385,4 @@ export function openFromAddress() {
     return true;
 }
 
-window.addEventListener('hashchange', openFromAddress);
 showView(rememberedView());

@@ -5,6 +5,7 @@
 // line looks up the word there (onLookUp), the one way in from the console.
 // Tests: tests/web/learn_test.py.
 import {onLookUp, putLine} from './console.js';
+import {showView} from './layout.js';
 import {learnCodeBlock, showSandboxRun} from './sandbox.js';
 import forthWords from './words.json';
 
@@ -121,6 +122,7 @@ export function mountReference() {
         const exact = found.length > 0 && found[0].word.name.toUpperCase() === word.trim().toUpperCase();
         for (const entry of entries) entry.item.classList.remove('looked-up');
         if (exact) found[0].item.classList.add('looked-up');
+        showView('reference');
         const target = exact ? found[0].heading : search;
         target.scrollIntoView({block: 'start'});
         target.focus({preventScroll: true});

@@ -47,7 +47,7 @@ class Context:
         self.screenshots = pathlib.Path(screenshots)
         self.screenshots.mkdir(parents=True, exist_ok=True)
 
-    def open(self, fragment="", width=1000, height=900, dark=False, fresh=False):
+    def open(self, fragment="", width=1280, height=900, dark=False, fresh=False):
         """The page at index.html + fragment; fresh: with no progress kept from before."""
         if fresh:
             self.browser.open((self.page_dir / "index.html").as_uri())
@@ -55,6 +55,10 @@ class Context:
         self.browser.open((self.page_dir / "index.html").as_uri() + fragment, width=width, height=height, dark=dark)
         self.browser.wait_for("document.querySelectorAll('#word-list .word').length > 0 && "
                               "document.querySelectorAll('#lessons .lesson').length > 0")
+
+    def show(self, view):
+        """Opens a view of the page (learn, console, program, reference) with the top bar's button."""
+        self.js(f"document.querySelector('button[data-view={json.dumps(view)}]').click()")
 
     def js(self, expression, timeout=30):
         return self.browser.evaluate(expression, timeout=timeout)
@@ -134,6 +138,7 @@ def the_reference_lists_the_31_words_and_each_example_writes_its_output(ctx):
 @test
 def search_finds_names_first_and_says_when_nothing_matches(ctx):
     ctx.open()
+    ctx.show("reference")
     search = "document.getElementById('word-search')"
     status = "document.getElementById('word-status').textContent"
 
@@ -163,6 +168,7 @@ def search_finds_names_first_and_says_when_nothing_matches(ctx):
 
 def open_console(ctx, fragment=""):
     ctx.open(fragment)
+    ctx.show("console")
     ctx.wait(f"document.getElementById('console-log').textContent === {json.dumps(BANNER)}")
 
 
@@ -475,7 +481,8 @@ def progress_survives_a_reload(ctx):
     ctx.open()
     expect(shown_lesson(ctx) == "output", f"reopened at {shown_lesson(ctx)}")
     stored = ctx.js("Object.keys(localStorage)")
-    expect(stored == ["forth-tutorial"], f"localStorage holds {stored}")
+    expect("forth-tutorial" in stored and all(key.startswith("forth-") for key in stored),
+           f"localStorage holds {stored}")
     only_local_requests(ctx)
 
 
@@ -493,8 +500,11 @@ def accessibility_names(ctx, role):
 def regions_headings_and_labels_for_a_screen_reader(ctx):
     ctx.open("#learn/loops", fresh=True)
     regions = accessibility_names(ctx, "region")
-    for name in ("Tutorial", "Word reference", "Counted loops", "Exercise"):
+    for name in ("Tutorial", "Counted loops", "Exercise"):
         expect(name in regions, f"no region named {name!r}: {regions}")
+    ctx.show("reference")
+    expect("Word reference" in accessibility_names(ctx, "region"), "no region named 'Word reference'")
+    ctx.show("learn")
     expect("Numbers and the stack" not in regions, "a hidden lesson is a region")
     groups = accessibility_names(ctx, "group")
     expect("Example 1" in groups, f"groups {groups}")
@@ -509,6 +519,7 @@ def regions_headings_and_labels_for_a_screen_reader(ctx):
         .map((e) => e.id || e.className)""")
     expect(not unlabelled, f"controls without a label: {unlabelled}")
     # The keyboard: Enter on a lesson's link in the list opens it, with the focus on its heading.
+    ctx.js("document.getElementById('lesson-menu').open = true")
     ctx.js("document.querySelector('#lesson-list a[href=\"#learn/limits\"]').focus()")
     ctx.browser.press("Enter", key_code=13, text="\r")
     ctx.wait("!document.getElementById('lesson-limits').hidden")
@@ -541,6 +552,7 @@ def light_dark_and_a_phone_show_it_whole(ctx):
         pictures.append(ctx.shot(f"learn-exercise-passed-{suffix}", "#lesson-lines .exercise"))
         ctx.js(f"{word_entry('.')}.querySelector('.run-here').click()")
         ctx.wait(f"{word_entry('.')}.querySelector('.ran') !== null")
+        ctx.show("reference")
         no_sideways_scroll(ctx, f"{suffix}: the word reference")
         pictures.append(ctx.shot(f"learn-reference-{suffix}", "#reference"))
     return f"{len(pictures)} screenshots in {ctx.screenshots}"

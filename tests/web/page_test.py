@@ -49,6 +49,10 @@ class Page:
         self.browser.open(self.ctx.page_url(fragment), width=width, height=height, dark=dark)
         self.wait("document.getElementById('console-log').textContent.startsWith('FORTH')")
 
+    def show(self, view):
+        """Opens a view of the page (learn, console, program, reference) with the top bar's button."""
+        self.eval(f"document.querySelector('button[data-view={js(view)}]').click()")
+
     def eval(self, expression, timeout=30):
         return self.browser.evaluate(expression, timeout=timeout)
 
@@ -117,6 +121,7 @@ def console_log(page):
 
 def open_console(page, **size):
     page.open(**size)
+    page.show("console")
     page.eval("document.getElementById('console-line').focus()")
 
 
@@ -627,6 +632,7 @@ def the_address_is_updated_lazily_for_a_large_program(ctx):
     page.open()
     page.set_program("1 . " * 25000)  # 100 KB
     page.wait("location.hash.length > 100000", timeout=5)
+    page.show("program")
     page.eval("""(() => {
         window.replaced = 0;
         const replace = history.replaceState.bind(history);
@@ -679,6 +685,7 @@ def screenshots_at_1200_and_360_px_in_light_and_dark_without_sideways_scroll(ctx
                 page.click("step")
                 page.wait_program_idle()
             expect(page.panel("program-state")["marked"] == "DUP", "not stepping in SQ")
+            page.show("program")
             page.eval("window.scrollTo(0, 0)")
             page.shot(f"stepping-{name}")
             taken.append(f"stepping-{name}")
@@ -687,6 +694,7 @@ def screenshots_at_1200_and_360_px_in_light_and_dark_without_sideways_scroll(ctx
             page.set_program(": BAD + + ;\n1 0 DO I BAD LOOP\n")
             page.click("run")
             page.wait_run_end()
+            page.show("console")
             page.eval("document.getElementById('console-line').focus()")
             type_line(page, "I SQ . 1 0 / LOOP")
             page.wait("/exit status 1/.test(document.getElementById('console-status').textContent)")

@@ -1,0 +1,63 @@
+// The views of the page and where they show. At 1024 px and wider the page is one screen
+// that does not scroll: a side pane with the tutorial or the word reference, and a work
+// pane with the console or the program, each scrolling on its own. Narrower, one view at
+// a time behind the top bar's buttons. Owns which views show (as data attributes on
+// <body>, which page.css lays out), the buttons' pressed state, moving the focus into a
+// view opened, and keeping the place for the next visit (a first visit opens the tutorial
+// beside the console). Tests: tests/web/page_test.py.
+import {load, save} from './storage.js';
+
+const placeKey = 'forth-place';
+const sideViews = ['learn', 'reference'];
+const workViews = ['console', 'program'];
+const wide = window.matchMedia('(min-width: 1024px)');
+const focusers = new Map();  // view -> what takes the focus when it is opened
+
+const place = load(placeKey, {side: 'learn', work: 'console', last: 'learn'}, (value) =>
+    value !== null && sideViews.includes(value.side) && workViews.includes(value.work)
+    && [...sideViews, ...workViews].includes(value.last));
+
+// Whether the view can be seen now.
+export function isShown(view) {
+    return wide.matches ? place.side === view || place.work === view : place.last === view;
+}
+
+function apply() {
+    const body = document.body;
+    body.dataset.side = place.side;
+    body.dataset.work = place.work;
+    body.dataset.view = place.last;
+    for (const choice of document.querySelectorAll('button[data-view]')) {
+        choice.setAttribute('aria-pressed', String(isShown(choice.dataset.view)));
+    }
+}
+
+// A view's own focus target: the element given, or what the function gives back.
+export function focusOnOpen(view, target) {
+    focusers.set(view, target);
+}
+
+function moveFocus(view) {
+    const target = focusers.get(view);
+    const element = typeof target === 'function' ? target() : target;
+    if (!element) return;
+    element.focus({preventScroll: true});
+    element.scrollIntoView({block: 'nearest'});
+}
+
+// Opens a view (in the pane it belongs to, or alone on a narrow screen); with focus, the
+// focus moves into it, as a keyboard or screen reader user expects of a tab.
+export function showView(view, {focus = false} = {}) {
+    if (sideViews.includes(view)) place.side = view;
+    if (workViews.includes(view)) place.work = view;
+    place.last = view;
+    apply();
+    save(placeKey, place);
+    if (focus) moveFocus(view);
+}
+
+for (const choice of document.querySelectorAll('button[data-view]')) {
+    choice.addEventListener('click', () => showView(choice.dataset.view, {focus: true}));
+}
+wide.addEventListener('change', apply);
+apply();
