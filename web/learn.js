@@ -8,6 +8,7 @@
 // localStorage, and nothing leaves the page. Tests: tests/web/learn_test.py.
 import {enterLines} from './console.js';
 import {element, button} from './dom.js';
+import {makeExampleStepper} from './example-stepper.js';
 import {focusOnOpen, showView} from './layout.js';
 import forthLessons from './lessons.json';
 import {learnCodeBlock, learnSandbox, showSandboxRun} from './sandbox.js';
@@ -50,7 +51,7 @@ export function mountTutorial() {
     // ---- Building the page's parts from the lessons.
 
     // Each example of the lesson's HTML (its lines, its output and maybe its report, as
-    // cmark made them) becomes a group with captions, Run here and Run in the console.
+    // cmark made them) becomes a group with captions, Run here, Run in the console and Step.
     function enhanceExamples(body, lesson) {
         const blocks = [...body.querySelectorAll('pre > code.language-forth')].map((code) => code.parentElement);
         blocks.forEach((inputBlock, number) => {
@@ -79,9 +80,15 @@ export function mountTutorial() {
             }));
             bar.append(runHere);
             const inConsole = button('Run in the console', () => enterLines(example.input, true));
-            inConsole.title = 'Starts a new session in the console and types these lines there';
+            inConsole.title = 'Starts a new session in the console and types these lines there; ' +
+                'your session is kept, for Restore session to bring back';
             bar.append(inConsole);
-            group.append(bar, result);
+            const stepper = makeExampleStepper(example.input,
+                `Lesson ${forthLessons.indexOf(lesson) + 1}, example ${number + 1}`);
+            const step = button('Step', () => stepper.step());
+            step.title = 'Runs the example here a token at a time, with the stacks shown at each step';
+            bar.append(step);
+            group.append(bar, result, stepper.box);
         });
     }
 

@@ -50,9 +50,10 @@ class LearnSandbox {
 
     // Runs text as lines typed one after the other at a fresh interpreter (a newline that
     // ends the text ends its last line). Resolves to {lines: [{line, output}], ended, status,
-    // report, stopped, failed}: each line that ran and what it wrote (the banner is not
-    // part of any), then how the session stood after the last of them; stopped when it ran
-    // past the time limit. Lines after the one that ended the run are not run.
+    // report, state, stopped, failed}: each line that ran and what it wrote (the banner is
+    // not part of any), then how the session stood after the last of them (state: the
+    // engine's, as the state panel shows it; null when none came); stopped when it ran past
+    // the time limit. Lines after the one that ended the run are not run.
     run(text) {
         const result = this.queue.then(() => this.session(text));
         this.queue = result.catch(() => {});
@@ -78,7 +79,7 @@ class LearnSandbox {
         try {
             for (const line of lines) {
                 if (answer.ended || answer.failed || answer.stopped) break;
-                answer = await this.request({line});
+                answer = await this.request({line, withState: true});
                 ran.push({line, output: decode(answer.pieces, answer.ended || answer.stopped)});
             }
         } finally {
@@ -87,7 +88,7 @@ class LearnSandbox {
         // A session left open is ended by the next one's start.
         const ended = Boolean(answer.ended);
         return {lines: ran, ended, status: ended ? answer.status : null, report: answer.report || '',
-                stopped: timedOut, failed: answer.failed || null};
+                state: answer.state || null, stopped: timedOut, failed: answer.failed || null};
     }
 }
 
@@ -155,6 +156,26 @@ export async function showSandboxRun(result, input, expected, captions) {
         reported.textContent = 'and reported:';
         result.append(reported, learnCodeBlock(run.report, 'code report'));
     }
+    if (run.state && run.state.data) result.append(stackLeft(run.state.data, run.ended));
+}
+
+// The data stack a run left, each value as `.` writes it, bottom first.
+export function stackLeft(data, ended) {
+    const left = document.createElement('p');
+    left.className = 'stack-left';
+    const what = ended ? 'The stack as the run ended:' : 'It leaves on the stack (bottom first):';
+    if (data.length === 0) {
+        left.textContent = ended ? 'The stack as the run ended: empty.' : 'It leaves the stack empty.';
+        return left;
+    }
+    left.append(what, ' ');
+    for (const [shown] of data) {
+        const cell = document.createElement('code');
+        cell.className = 'cell';
+        cell.textContent = shown;
+        left.append(cell, ' ');
+    }
+    return left;
 }
 
 // The one sandbox of the page: the examples of the tutorial and of the reference, and the
