@@ -13,6 +13,7 @@ import {Runner} from './runner.js';
 import {Screen, showReport} from './screen.js';
 import {StatePanel} from './state-panel.js';
 import {describeMove, describeStep} from './stepping.js';
+import {load, save} from './storage.js';
 
 const consoleScreen = new Screen(byId('console-log'));
 const lineInput = byId('console-line');
@@ -23,7 +24,9 @@ const consoleRestore = byId('console-restore');
 const consoleStatus = byId('console-status');
 const consoleReport = byId('console-report');
 const consolePanel = new StatePanel(byId('console-state'), 'State of the session', 'Console');
+const keptNote = byId('console-kept');
 let sessionOpen = false;
+let sessionsShown = 0;      // sessions begun in the log: each after the first is set apart
 const typed = [];           // every line typed, for Up and Down
 let queued = [];            // lines entered (typed ahead, or pasted) that have not run yet
 let recalled = typed.length;
@@ -31,7 +34,11 @@ let draft = '';
 let sessionLines = [];      // the lines of this session that have run to their end
 let runningLine = null;     // the line running (or stepped through), until it is over
 let consoleStepping = false;  // a line is being stepped through
-let restorable = null;      // after an error or Stop: {lines, line}, the session to restore
+// The session Restore brings back: {lines, line, why}, the lines that ran in it and the
+// line to put back in the line (or null). why: 'ended' after an error or Stop (lines of a
+// new session drop it), 'kept' when an example took the console's place, 'visit' when it
+// is the session of the last visit.
+let restorable = null;
 let sent = [];              // what each request in the worker is, in order: 'start', 'line'...
 let runningTimer = null;
 
@@ -74,14 +81,21 @@ const consoleRunner = new Runner(
         } else if (result.ended) {
             consoleStepping = false;
             showReport(consoleReport, result.report);
-            if (result.status !== 0 && kind !== 'restore') restorable = {lines: sessionLines.slice(), line: runningLine};
+            // A session kept on purpose (the learner's, before an example) stays the one
+            // to restore: an example that fails is not worth more than it.
+            const keptBefore = restorable !== null && restorable.why !== 'ended';
+            if (result.status !== 0 && kind !== 'restore' && !keptBefore) {
+                setRestorable({lines: sessionLines.slice(), line: runningLine, why: 'ended'});
+            }
             showConsoleState(result.state, result.report
                 ? 'The stacks as the failing word found them; the failing token is marked in the source text.'
                 : 'As the session left it when it ended.');
             endSession(result.status === 0
                 ? 'The session has ended with exit status 0 (QUIT, or Ctrl+D on an empty line).'
-                : `The session has ended with exit status ${result.status}: an error. Restore session gets it ` +
-                  'back as it was before the failing line, and puts that line back in the line to be fixed.');
+                : `The session has ended with exit status ${result.status}: an error. ` + (keptBefore
+                    ? 'Restore session brings back the session kept before it.'
+                    : 'Restore session gets it back as it was before the failing line, and puts that line ' +
+                      'back in the line to be fixed.'));
         } else if (kind === 'restore') {
             sessionRestored(result.state);
         } else {
@@ -104,8 +118,11 @@ function showConsoleState(state, note) {
 function lineOver() {
     if (runningLine !== null) {
         sessionLines.push(runningLine);
-        restorable = null;  // this session has run lines of its own: the old one is not restored over them
+        // This session has run lines of its own: a session that ended is not restored over
+        // them. One kept on purpose (an example sent here, the last visit's) stays.
+        if (restorable && restorable.why === 'ended') setRestorable(null);
     }
+    keepSoon();
     runningLine = null;
     consoleStepping = false;
 }
@@ -129,6 +146,9 @@ function stopConsoleWorker() {
 
 export function startSession() {
     stopConsoleWorker();
+    if (sessionsShown > 0) consoleScreen.addRule('New session');
+    sessionsShown += 1;
+    sentLines = 0;
     sessionOpen = true;
     queued = [];
     sessionLines = [];
@@ -142,7 +162,7 @@ export function stopSession() {
     if (!consoleRunner.busy && !consoleStepping) return;
     const line = runningLine;
     stopConsoleWorker();
-    if (sessionOpen) restorable = {lines: sessionLines.slice(), line: line};
+    if (sessionOpen) setRestorable({lines: sessionLines.slice(), line: line, why: 'ended'});
     endSession('Stopped: the session was ended. Restore session gets it back as it was before the ' +
                'stopped line, and puts that line back in the line.');
     consolePanel.note.textContent = 'As the session was before the line that was stopped.';
@@ -153,19 +173,24 @@ function restoreSession() {
     if (restorable === null) return;
     const {lines, line} = restorable;
     stopConsoleWorker();
+    if (sessionsShown > 0) consoleScreen.addRule('Restored session');
+    sessionsShown += 1;
     sessionOpen = true;
     queued = [];
     sessionLines = lines.slice();
     runningLine = null;
     showReport(consoleReport, '');
     consoleSend('restore', {restore: lines});
-    lineInput.value = line === null ? '' : line;
+    if (line !== null) {
+        keepDraft(line);
+        lineInput.value = line;
+    }
     lineInput.focus();
     lineInput.setSelectionRange(lineInput.value.length, lineInput.value.length);
 }
 
 function sessionRestored(state) {
-    restorable = null;
+    setRestorable(null);
     const count = sessionLines.length;
     const what = count === 1 ? 'the line' : `the ${count} lines`;
     consoleScreen.addMarked(`[Session restored: ${what} before ran again; their output is not shown again.]\n`, 'note');
@@ -189,9 +214,81 @@ function startsASession(event) {
 // A line entered: kept for Up and Down.
 function rememberLine(line) {
     if (line !== '' && typed[typed.length - 1] !== line) typed.push(line);
+    if (typed.length > historyLength) typed.splice(0, typed.length - historyLength);
     recalled = typed.length;
     draft = '';
+    keepSoon();
 }
+
+// What the line holds, before something else is put there (Try it, Restore): kept in the
+// history, where Up brings it back, and said so. Nothing when it is empty or the same.
+function keepDraft(replacement) {
+    const text = lineInput.value;
+    if (text.trim() === '' || text === replacement) return false;
+    rememberLine(text);
+    consoleStatus.textContent = 'The line you had typed is kept: Up brings it back.';
+    return true;
+}
+
+// ---- The session Restore brings back, and what the browser keeps for the next visit:
+// the lines typed (for Up), the session (its lines, to be restored), the line being typed.
+
+const storageKey = 'forth-console';
+const historyLength = 500;  // lines kept for Up, as a shell keeps its history
+let keepTimer = null;
+let sentLines = 0;  // lines of this session that an example sent, not the learner
+
+function setRestorable(value) {
+    restorable = value;
+    if (!restorable || restorable.why === 'ended') {
+        keptNote.textContent = '';
+    } else {
+        const count = restorable.lines.length;
+        const what = count === 1 ? '1 line' : `${count} lines`;
+        keptNote.textContent = restorable.why === 'kept'
+            ? `Your session before the example (${what}) is kept: Restore session brings it back.`
+            : `Your session from your last visit (${what}) is kept: Restore session brings it back.`;
+    }
+    updateConsoleButtons();
+    keepSoon();
+}
+
+function keep() {
+    clearTimeout(keepTimer);
+    keepTimer = null;
+    // The session worked in, if it has run lines of the learner's own (not only an example
+    // sent here); else the one Restore would bring back.
+    const session = restorable && (restorable.why === 'ended' || sessionLines.length <= sentLines)
+        ? {lines: restorable.lines, line: restorable.line}
+        : {lines: sessionLines, line: runningLine};
+    save(storageKey, {history: typed, session, draft: lineInput.value});
+}
+
+function keepSoon() {
+    clearTimeout(keepTimer);
+    keepTimer = setTimeout(keep, 300);
+}
+
+function isKept(value) {
+    const strings = (list) => Array.isArray(list) && list.every((item) => typeof item === 'string');
+    return value !== null && typeof value === 'object' && strings(value.history) && value.session
+        && strings(value.session.lines) && (value.session.line === null || typeof value.session.line === 'string')
+        && typeof value.draft === 'string';
+}
+
+function takeKept() {
+    const kept = load(storageKey, null, isKept);
+    if (!kept) return;
+    typed.push(...kept.history.slice(-historyLength));
+    recalled = typed.length;
+    lineInput.value = kept.draft;
+    if (kept.session.lines.length > 0 || kept.session.line) {
+        setRestorable({lines: kept.session.lines, line: kept.session.line, why: 'visit'});
+    }
+}
+
+lineInput.addEventListener('input', keepSoon);
+window.addEventListener('pagehide', keep);
 
 // A line entered, queued to run. Ctrl+D queues null.
 function enterLine(line) {
@@ -265,7 +362,7 @@ lineInput.addEventListener('paste', (event) => {
 consoleStop.addEventListener('click', stopSession);
 consoleRestore.addEventListener('click', restoreSession);
 byId('console-new').addEventListener('click', () => {
-    restorable = null;
+    setRestorable(null);
     startSession();
     lineInput.focus();
 });
@@ -300,6 +397,7 @@ export function onLookUp(callback) {
 export function putLine(line) {
     if (!sessionOpen) startSession();
     showView('console');
+    keepDraft(line);
     lineInput.value = line;
     lineInput.scrollIntoView({block: 'center'});
     lineInput.focus({preventScroll: true});
@@ -307,8 +405,19 @@ export function putLine(line) {
 }
 
 // Runs lines as if typed one after the other; in a new session when fresh.
+// A fresh session never loses the one before without a word: one that has run lines (or
+// holds a line half typed) is kept for Restore session, and the console says so.
 export function enterLines(text, fresh) {
+    if (fresh && sessionOpen && (sessionLines.length > 0 || runningLine !== null || lineInput.value.trim() !== '')) {
+        const line = runningLine !== null ? runningLine : lineInput.value.trim() !== '' ? lineInput.value : null;
+        setRestorable({lines: sessionLines.slice(), line, why: 'kept'});
+    } else if (fresh && restorable && restorable.why === 'ended') {
+        restorable.why = 'kept';  // the session that failed, kept the same way
+        setRestorable(restorable);
+    }
     if (fresh || !sessionOpen) startSession();
+    if (fresh) lineInput.value = '';
+    sentLines += text.split('\n').length;
     showView('console');
     lineInput.scrollIntoView({block: 'center'});
     lineInput.focus({preventScroll: true});
@@ -359,6 +468,8 @@ consoleStepLineButton.addEventListener('click', () => {
     if (consoleStepping && !consoleRunner.busy) consoleSend('step', {step: 'line'});
     lineInput.focus();
 });
+
+takeKept();
 
 // Whether a line runs or is being stepped through (Escape stops it).
 export function consoleActive() {

@@ -11,7 +11,7 @@ import {byId} from './dom.js';
 import forthExamples from './examples.json';
 import {focusOnOpen, showView} from './layout.js';
 import {mountTutorial} from './learn.js';
-import {openFromAddress, programActive, showProgram, stepProgram, stopProgram} from './program.js';
+import {keptProgram, openFromAddress, programActive, showProgram, stepProgram, stopProgram} from './program.js';
 import {mountReference} from './reference.js';
 import {onStorageTrouble} from './storage.js';
 
@@ -50,11 +50,13 @@ focusOnOpen('console', byId('console-line'));
 focusOnOpen('program', byId('program'));
 focusOnOpen('reference', byId('word-search'));
 // A link to a program opens the program beside the tutorial. A link that cannot be read
-// leaves the editor empty, not with an example as if the link had worked.
+// leaves the editor empty, not with an example as if the link had worked. Without a link,
+// the program of the last visit, or the first example.
 if (openFromAddress()) {
     showView('program');
 } else {
-    showProgram(forthExamples.length > 0 ? forthExamples[0].text : '');
+    const kept = keptProgram();
+    showProgram(kept !== null ? kept : forthExamples.length > 0 ? forthExamples[0].text : '');
 }
 window.addEventListener('hashchange', () => {
     if (openFromAddress()) showView('program');

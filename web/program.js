@@ -290,7 +290,28 @@ exampleChoice.addEventListener('change', () => {
     address.keep();
 });
 
+// The editor's text is kept in this browser too, for the next visit without a link.
+const programKey = 'forth-program';
+let programTimer = null;
+
+function keepProgram() {
+    clearTimeout(programTimer);
+    programTimer = null;
+    save(programKey, editor.value);
+}
+
+// The program of the last visit, or null.
+export function keptProgram() {
+    return load(programKey, null, (value) => typeof value === 'string');
+}
+
+window.addEventListener('pagehide', () => {
+    if (programTimer !== null) keepProgram();
+});
+
 editor.addEventListener('input', () => {
+    clearTimeout(programTimer);
+    programTimer = setTimeout(keepProgram, 300);
     address.keepSoon();
     showEditorMarks([]);
     const example = forthExamples.find((e) => e.text === editor.value);

@@ -121,6 +121,17 @@ export class Screen {
         this.show(text, className);
     }
 
+    // A rule across the screen that sets what follows apart (a new session): no text, so
+    // the screen's text stays the output as written; named for screen readers.
+    addRule(label) {
+        this.flush();
+        const rule = document.createElement('span');
+        rule.className = 'rule';
+        rule.setAttribute('role', 'separator');
+        rule.setAttribute('aria-label', label);
+        this.element.append(rule);
+    }
+
     show(text, className) {
         const element = this.element;
         const atEnd = element.scrollTop + element.clientHeight >= element.scrollHeight - 4;

@@ -166,8 +166,8 @@ def search_finds_names_first_and_says_when_nothing_matches(ctx):
     expect(len(find("")) == 31 and ctx.js(status) == "31 words.", ctx.js(status))
 
 
-def open_console(ctx, fragment=""):
-    ctx.open(fragment)
+def open_console(ctx, fragment="", fresh=False):
+    ctx.open(fragment, fresh=fresh)
     ctx.show("console")
     ctx.wait(f"document.getElementById('console-log').textContent === {json.dumps(BANNER)}")
 
@@ -331,8 +331,8 @@ def every_lesson_example_runs_in_place_and_writes_what_its_lesson_shows(ctx):
 
 
 @test
-def a_lesson_example_runs_in_a_new_console_session(ctx):
-    open_console(ctx, "#learn/lines")
+def a_lesson_example_runs_in_a_new_console_session_and_the_old_one_is_kept(ctx):
+    open_console(ctx, "#learn/lines", fresh=True)
     ctx.js("document.getElementById('console-line').focus()")
     ctx.browser.type_text("7 ")  # a session of the learner's own: the example starts afresh
     ctx.browser.press("Enter", key_code=13, text="\r")
@@ -344,6 +344,16 @@ def a_lesson_example_runs_in_a_new_console_session(ctx):
     ctx.browser.type_text(".")
     ctx.browser.press("Enter", key_code=13, text="\r")
     ctx.wait("document.getElementById('console-log').textContent.endsWith('.\\nERROR: Stack underflow\\n')")
+    # The learner's session was kept, and the console says so; Restore brings it back (its 7),
+    # even after the example's session has failed.
+    kept = ctx.js("document.getElementById('console-kept').textContent")
+    expect("before the example (1 line) is kept" in kept, f"kept note: {kept!r}")
+    expect("kept before it" in ctx.js("document.getElementById('console-status').textContent"), "the status")
+    ctx.js("document.getElementById('console-restore').click()")
+    ctx.wait("/Session restored/.test(document.getElementById('console-status').textContent)")
+    values = ctx.js("[...document.querySelectorAll('#console-state .cells .value')].map((v) => v.dataset.shown)")
+    expect(values == ["7"], f"the restored stack: {values}")
+    expect(ctx.js("document.getElementById('console-kept').textContent") == "", "the note stayed")
 
 
 def check_answer(ctx, name, answer, keys=False):
