@@ -12,7 +12,7 @@ import {showView} from './layout.js';
 import {Runner} from './runner.js';
 import {Screen, showReport} from './screen.js';
 import {StatePanel} from './state-panel.js';
-import {describeMove, describeStep} from './stepping.js';
+import {describeMove, describeStep, makeStepDock} from './stepping.js';
 import {load, save} from './storage.js';
 
 const consoleScreen = new Screen(byId('console-log'));
@@ -25,6 +25,15 @@ const consoleStatus = byId('console-status');
 const consoleReport = byId('console-report');
 const consolePanel = new StatePanel(byId('console-state'), 'State of the session', 'Console');
 const keptNote = byId('console-kept');
+// Actions called only once the module has run: each names a function declared below.
+const consoleDock = makeStepDock(byId('console-part'), 'Console', {
+    step: () => stepConsole(),
+    rest: () => {
+        if (consoleStepping && !consoleRunner.busy) consoleSend('step', {step: 'line'});
+    },
+    stop: () => stopSession(),
+    restLabel: 'Run to end of line',
+});
 let sessionOpen = false;
 let sessionsShown = 0;      // sessions begun in the log: each after the first is set apart
 const typed = [];           // every line typed, for Up and Down
@@ -41,6 +50,7 @@ let consoleStepping = false;  // a line is being stepped through
 let restorable = null;
 let sent = [];              // what each request in the worker is, in order: 'start', 'line'...
 let runningTimer = null;
+let lastEcho = null;        // the log's echo of the line that runs
 
 // A line that takes a while says so (a quick one must not make the status flicker).
 const runningNoteDelay = 300;  // ms
@@ -61,6 +71,7 @@ function consoleSend(kind, request) {
 
 function updateConsoleButtons() {
     const busy = consoleRunner.busy;
+    if (!consoleStepping) consoleDock.hide();
     consoleStop.disabled = !(busy || consoleStepping);
     consoleStepButton.disabled = busy || !sessionOpen;
     consoleStepLineButton.disabled = busy || !consoleStepping;
@@ -90,6 +101,13 @@ const consoleRunner = new Runner(
             showConsoleState(result.state, result.report
                 ? 'The stacks as the failing word found them; the failing token is marked in the source text.'
                 : 'As the session left it when it ended.');
+            // An error before any token of the line ran (it did not fit in the source text):
+            // the line itself is what failed, marked where the log shows it.
+            if (result.state && result.state.error && !result.state.token && lastEcho && lastEcho.isConnected) {
+                lastEcho.classList.add('failing-line');
+                consolePanel.note.textContent = 'The error came before any token of the last line ran: that line ' +
+                    'is marked in the log. It is not in the source text, which was left as it was.';
+            }
             endSession(result.status === 0
                 ? 'The session has ended with exit status 0 (QUIT, or Ctrl+D on an empty line).'
                 : `The session has ended with exit status ${result.status}: an error. ` + (keptBefore
@@ -305,7 +323,7 @@ function runQueued() {
     if (line === null) {
         consoleSend('end', {end: true, withState: true});  // Ctrl+D
     } else {
-        consoleScreen.addMarked(`${line}\n`, 'echo');
+        lastEcho = consoleScreen.addMarked(`${line}\n`, 'echo');
         runningLine = line;
         consoleSend('line', {line: line, withState: true});
     }
@@ -446,14 +464,16 @@ export function stepConsole() {
     const line = lineInput.value;
     lineInput.value = '';
     rememberLine(line);
-    consoleScreen.addMarked(`${line}\n`, 'echo');
+    lastEcho = consoleScreen.addMarked(`${line}\n`, 'echo');
     runningLine = line;
     consoleStepping = true;
     lastStep = null;
     consoleSend('stepLine', {stepLine: line});
 }
 
+
 function showConsoleStep(state) {
+    consoleDock.show(state);
     consolePanel.show(state, 'Before the marked token runs: the stacks as it will find them.');
     consoleStatus.textContent = `Stepping the line. ${describeMove(lastStep, state)}${describeStep(state)} ` +
         'Step (F10) runs it.';

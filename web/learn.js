@@ -96,7 +96,8 @@ export function mountTutorial() {
 
     // What the learner's lines and each check wrote: the learner's lines, then the check
     // line, in a fresh engine for each check. Resolves to {answer: {output, report, gaveUp,
-    // stopped, failed}, checks: [{check, output, stopped}]}. gaveUp: the learner's lines
+    // stopped, failed}, checks: [{check, output, stopped, report}]}: report, the error report
+    // when the check line ended the run with an error. gaveUp: the learner's lines
     // ended the run (an error, QUIT, the time limit), so no check line ran; that is the same
     // in every engine, so the other checks are not run (output null).
     async function runChecks(exercise, answerText) {
@@ -116,7 +117,8 @@ export function mountTutorial() {
                           report: checkRan ? '' : run.report, gaveUp: !checkRan, status: run.status,
                           stopped: run.stopped && !checkRan, failed: checkRan ? null : run.failed};
             }
-            results.push({check, output: checkRan ? run.lines[count].output : null, stopped: run.stopped});
+            results.push({check, output: checkRan ? run.lines[count].output : null, stopped: run.stopped,
+                          report: checkRan ? run.report : ''});
         }
         return {answer, checks: results};
     }
@@ -159,6 +161,10 @@ export function mountTutorial() {
                 got.append(element('p', 'caption', 'Yours'), element('p', 'not-run', 'Not run: your lines had ended the run.'));
             } else {
                 got.append(element('p', 'caption', 'Yours'), learnCodeBlock(result.output.replace(/\n$/, ''), 'code ran'));
+                if (result.report) {
+                    got.append(element('p', 'caption', 'and the check line reported:'),
+                        learnCodeBlock(result.report.replace(/\n$/, ''), 'code report'));
+                }
                 if (result.stopped) got.append(element('p', 'not-run', `Stopped after ${learnSandbox.timeLimit / 1000} seconds: it did not end.`));
             }
             pair.append(expected, got);
@@ -166,7 +172,30 @@ export function mountTutorial() {
             list.append(item);
         });
         parts.results.append(list);
-        parts.model.hidden = false;
+    }
+
+    // After a failed check a hint is offered; lines that pass only once the hint has been
+    // read and a check has failed again, so that the answer is not the first thing tried.
+    function offerHelp(parts, passed) {
+        if (passed) return;
+        parts.failures += 1;
+        parts.hintBox.hidden = false;
+        if (parts.hintBox.open && parts.failuresAfterHint === null) parts.failuresAfterHint = 0;
+        if (parts.failuresAfterHint !== null) parts.failuresAfterHint += 1;
+        parts.model.hidden = !(parts.failuresAfterHint !== null && parts.failuresAfterHint >= 1
+                               && parts.failures >= 2);
+    }
+
+    // The lesson's own hint, or one made from the lines that pass: how many lines, and which
+    // words they use (not the numbers, nor the order).
+    function hintText(exercise) {
+        if (exercise.hint) return exercise.hint;
+        const answer = exercise.answer.replace(/\n$/, '');
+        const lines = answer.split('\n').length;
+        const words = [...new Set(answer.split(/\s+/).filter((token) => token && !/^-?[0-9]/.test(token)))];
+        const used = words.length === 0 ? 'only numbers' : words.join(' ');
+        return `Lines that pass fit in ${lines === 1 ? 'one line' : `${lines} lines`} and use these words ` +
+            `(in some order, some more than once): ${used}.`;
     }
 
     async function check(lesson, parts) {
@@ -181,6 +210,7 @@ export function mountTutorial() {
         showChecks(parts, exercise, outcome);
         const passed = !outcome.answer.gaveUp
             && outcome.checks.every((result) => result.output === `${result.check.output}\n`);
+        offerHelp(parts, passed);
         if (passed) {
             progress.passed[lesson.name] = true;
             saveProgress();
@@ -216,7 +246,14 @@ export function mountTutorial() {
         const model = element('details', 'model');
         model.append(element('summary', null, 'Show lines that pass'), learnCodeBlock(lesson.exercise.answer, 'code'));
         model.hidden = true;
-        const parts = {section, answer, summary, results, model, checking: false};
+        const hintBox = element('details', 'exercise-hint');
+        hintBox.append(element('summary', null, 'Show a hint'), element('p', null, hintText(lesson.exercise)));
+        hintBox.hidden = true;
+        const parts = {section, answer, summary, results, model, hintBox, checking: false, failures: 0,
+                       failuresAfterHint: null};
+        hintBox.addEventListener('toggle', () => {
+            if (hintBox.open && parts.failuresAfterHint === null) parts.failuresAfterHint = 0;
+        });
         parts.check = button('Check', () => check(lesson, parts));
         answer.addEventListener('input', () => {
             progress.answers[name] = answer.value;
@@ -231,7 +268,7 @@ export function mountTutorial() {
         });
         const bar = element('div', 'bar');
         bar.append(parts.check);
-        section.append(heading, task, label, answer, hint, bar, summary, results, model);
+        section.append(heading, task, label, answer, hint, bar, summary, results, hintBox, model);
         if (progress.passed[name]) {
             section.classList.add('done');
             summary.textContent = 'You have done this exercise before.';

@@ -14,7 +14,7 @@ import {followInAddress, readFragment} from './links.js';
 import {Runner} from './runner.js';
 import {Screen, showReport} from './screen.js';
 import {placeOf, StatePanel} from './state-panel.js';
-import {describeMove, describeStep} from './stepping.js';
+import {describeMove, describeStep, makeStepDock} from './stepping.js';
 import {load, save} from './storage.js';
 
 const editor = byId('program');
@@ -32,9 +32,17 @@ const transcript = new Screen(byId('output-transcript'));
 const runReport = byId('run-report');
 const programPanel = new StatePanel(byId('program-state'), 'State of the program\'s run', 'Program');
 const address = followInAddress(() => editor.value);
+// Actions called only once the module has run: each names a function declared below.
+const programDock = makeStepDock(byId('program-part'), 'Program', {
+    step: () => stepProgram(),
+    rest: () => runProgramOn('all', 'Running…'),
+    stop: () => stopProgram(),
+    restLabel: 'Continue',
+});
 let runStarted = 0;
 let programLines = [];       // the lines of the run shown, as the editor held them
 let programStepping = false;  // a run stepped through is open, waiting for the next step
+let lineBegun = null;        // the number (from 0) of the program's line begun last in this run
 
 // ---- Running
 
@@ -48,6 +56,7 @@ function linesOf(text) {
 
 function updateProgramButtons() {
     const busy = programRunner.busy;
+    if (!programStepping) programDock.hide();
     const stopHadFocus = document.activeElement === stopButton;
     stopButton.disabled = !(busy || programStepping);
     stepButton.disabled = busy;
@@ -69,6 +78,9 @@ function beginProgramRun(status) {
     showEditorMarks([]);
     runStatus.textContent = status;
     runStarted = performance.now();
+    lineBegun = null;
+    lastStep = null;
+    programPanel.show(null, '');
 }
 
 function runProgram() {
@@ -90,7 +102,13 @@ function stopProgram() {
     runStatus.textContent = wasBusy
         ? `Stopped after ${seconds} s: the run was ended, and a fresh engine is ready.`
         : 'Stopped: the run stepped through was ended, and a fresh engine is ready.';
-    programPanel.note.textContent = 'As the run was at its last step, before it was stopped.';
+    // The engine ended with its worker: its last state is the last step's, if one was taken.
+    if (lastStep) {
+        programPanel.show(lastStep, 'As the run was at its last step, before it was stopped.');
+        showEditorMarks(lastStep.token ? editorRanges(lastStep, lastStep.token, 'token') : []);
+    } else {
+        programPanel.show(null, 'Stopped while it ran without steps: the engine gave no state on the way.');
+    }
 }
 
 // How a run that has ended shows: its status, its report, and its state with the failing
@@ -112,6 +130,13 @@ function showProgramEnd(result) {
     } else {
         programPanel.show(state, 'As the run left it when it ended.');
         showEditorMarks([]);
+    }
+    // An error before any token of its line ran (the line did not fit in the source text):
+    // the line itself is what failed, and the stored text does not hold it.
+    if (state && state.error && !state.token && lineBegun !== null && linesOf(editor.value).join('\n') === programLines.join('\n')) {
+        showEditorMarks([lineRange(lineBegun, 'failing')]);
+        programPanel.note.textContent = `The error came before any token of line ${lineBegun + 1} ran: ` +
+            'that line is marked in the program. It is not in the source text, which was left as it was.';
     }
 }
 
@@ -136,7 +161,10 @@ const programRunner = new Runner(
             showProgramStep(result.state);
         }
     },
-    (line) => transcript.addMarked(`${programLines[line]}\n`, 'echo'));
+    (line) => {
+        lineBegun = line;
+        transcript.addMarked(`${programLines[line]}\n`, 'echo');
+    });
 
 // ---- Which output shows: the exact bytes, or each line before its output. Both screens
 // get every piece, so the choice changes the view at once; the browser remembers it.
@@ -227,6 +255,14 @@ function editorRanges(state, [from, to], className) {
         at = place.start + end;
     }
     return ranges;
+}
+
+// The stretch of the editor's text that holds its line number n (from 0).
+function lineRange(n, className) {
+    const lines = editor.value.split('\n');
+    let from = 0;
+    for (let i = 0; i < n; i += 1) from += lines[i].length + 1;
+    return [from, from + lines[n].length, className];
 }
 
 // ---- Examples, and the program typed before an example replaced it
@@ -373,7 +409,9 @@ function runProgramOn(how, status) {
     updateProgramButtons();
 }
 
+
 function showProgramStep(state) {
+    programDock.show(state);
     programPanel.show(state, 'Before the marked token runs: the stacks as it will find them.');
     showEditorMarks(state && state.token ? editorRanges(state, state.token, 'token') : []);
     runStatus.textContent = `Stepping. ${describeMove(lastStep, state)}${describeStep(state)} ` +
@@ -398,6 +436,7 @@ export function openFromAddress() {
     const link = readFragment();
     if (link.given && link.text === null) {
         runStatus.textContent = 'The link holds no program that can be read: it was cut short or changed.';
+        runStatus.scrollIntoView({block: 'nearest'});
         return true;
     }
     if (link.text === null) return false;

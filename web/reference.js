@@ -85,7 +85,9 @@ export function mountReference() {
             const name = entry.word.name.toUpperCase();
             if (name === wanted) return 0;
             if (name.includes(wanted)) return 1;
-            const text = `${entry.word.effect} ${entry.word.description}`.toUpperCase();
+            // Not the -- of every stack effect: it would make - match every word.
+            const effect = entry.word.effect.replace(/(^|\s)--(?=\s|$)/g, ' ');
+            const text = `${effect} ${entry.word.description}`.toUpperCase();
             return text.includes(wanted) ? 2 : 3;
         };
         return entries.map((entry) => [rank(entry), entry])

@@ -115,10 +115,11 @@ export class Screen {
         this.show(text, null);
     }
 
-    // Text of the page's own (a typed line, a note) in a span of the given class.
+    // Text of the page's own (a typed line, a note) in a span of the given class; returns
+    // the span (which the screen drops when it is among the oldest lines).
     addMarked(text, className) {
         this.flush();
-        this.show(text, className);
+        return this.show(text, className);
     }
 
     // A rule across the screen that sets what follows apart (a new session): no text, so
@@ -143,8 +144,9 @@ export class Screen {
         }
         // A node of its own for each update: dropping old output then removes whole nodes,
         // where changing one long text node would cost as much as showing all of it again.
+        let node = null;
         if (className) {
-            const node = document.createElement('span');
+            node = document.createElement('span');
             node.className = className;
             node.textContent = text;
             element.append(node);
@@ -155,6 +157,7 @@ export class Screen {
         this.lines += lines;
         this.trim();
         if (atEnd) element.scrollTop = element.scrollHeight;
+        return node;
     }
 
     // Drops the oldest text while more than screenLines lines or screenChars characters

@@ -4,7 +4,10 @@
 // drive the engine themselves and ask this module for the words. It reads what the
 // engine recorded as it ran the step (state.ran: the number, built-in word or sub the
 // last token ran); from an engine that does not record it yet, it falls back to the
-// text of the token that ran. Tests: tests/web/page_test.py.
+// text of the token that ran. Also the dock a phone shows while a part steps: its Step,
+// Continue and Stop with the data stack and the marked token, fixed on screen, so that
+// stepping needs no scrolling between the buttons and the state. Tests: tests/web/page_test.py.
+import {button, element} from './dom.js';
 import {placeText} from './state-panel.js';
 
 // The text of the bytes from..to of the stored text.
@@ -61,4 +64,41 @@ export function describeMove(previous, state) {
         return `${previous.calls[0].sub} returned to where it was called. `;
     }
     return '';
+}
+
+// The dock for a part that steps, appended to container: {show(state), hide()}. actions:
+// {step, rest, stop, restLabel}, what its buttons do. page.css fixes it at the bottom of a
+// narrow screen, and hides it on a wide one, where the part's own buttons and panel show.
+export function makeStepDock(container, name, actions) {
+    const dock = element('div', 'step-dock');
+    dock.setAttribute('role', 'region');
+    dock.setAttribute('aria-label', `${name}: stepping`);
+    dock.hidden = true;
+    const stack = element('p', 'dock-stack');
+    const next = element('p', 'dock-next');
+    const bar = element('div', 'bar');
+    bar.append(button('Step', actions.step), button(actions.restLabel, actions.rest), button('Stop', actions.stop));
+    dock.append(stack, next, bar);
+    container.append(dock);
+    return {
+        show(state) {
+            dock.hidden = false;
+            stack.textContent = '';
+            const values = state && state.data ? state.data : [];
+            stack.append(element('span', 'dock-label', 'Stack: '));
+            if (values.length === 0) stack.append(element('span', 'empty', 'empty'));
+            for (const [shown] of values) stack.append(element('code', 'cell', shown), ' ');
+            next.textContent = '';
+            next.append(element('span', 'dock-label', 'Next: '));
+            if (state && state.token) {
+                next.append(element('mark', 'token', storedText(state, state.token)),
+                    ` (${placeText(state, state.token[0])})`);
+            } else {
+                next.append('the line has run to its end');
+            }
+        },
+        hide() {
+            dock.hidden = true;
+        },
+    };
 }
