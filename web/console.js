@@ -44,9 +44,9 @@ let sessionLines = [];      // the lines of this session that have run to their 
 let runningLine = null;     // the line running (or stepped through), until it is over
 let consoleStepping = false;  // a line is being stepped through
 // The session Restore brings back: {lines, line, why}, the lines that ran in it and the
-// line to put back in the line (or null). why: 'ended' after an error or Stop (lines of a
-// new session drop it), 'kept' when an example took the console's place, 'visit' when it
-// is the session of the last visit.
+// line to put back in the line (or null). why: 'ended' after an error or Stop, 'visit' when
+// it is the session of the last visit (lines of a new session drop either), 'kept' when an
+// example took the console's place (it stays until restored or New session).
 let restorable = null;
 let sent = [];              // what each request in the worker is, in order: 'start', 'line'...
 let runningTimer = null;
@@ -94,7 +94,7 @@ const consoleRunner = new Runner(
             showReport(consoleReport, result.report);
             // A session kept on purpose (the learner's, before an example) stays the one
             // to restore: an example that fails is not worth more than it.
-            const keptBefore = restorable !== null && restorable.why !== 'ended';
+            const keptBefore = restorable !== null && restorable.why === 'kept';
             if (result.status !== 0 && kind !== 'restore' && !keptBefore) {
                 setRestorable({lines: sessionLines.slice(), line: runningLine, why: 'ended'});
             }
@@ -136,9 +136,10 @@ function showConsoleState(state, note) {
 function lineOver() {
     if (runningLine !== null) {
         sessionLines.push(runningLine);
-        // This session has run lines of its own: a session that ended is not restored over
-        // them. One kept on purpose (an example sent here, the last visit's) stays.
-        if (restorable && restorable.why === 'ended') setRestorable(null);
+        // This session has run lines of its own: a session that ended (or the last visit's,
+        // which is as one that ended) is not restored over them; this one is kept instead.
+        // One put aside for an example sent here stays.
+        if (restorable && restorable.why !== 'kept') setRestorable(null);
     }
     keepSoon();
     runningLine = null;
@@ -276,7 +277,7 @@ function keep() {
     keepTimer = null;
     // The session worked in, if it has run lines of the learner's own (not only an example
     // sent here); else the one Restore would bring back.
-    const session = restorable && (restorable.why === 'ended' || sessionLines.length <= sentLines)
+    const session = restorable && (restorable.why !== 'kept' || sessionLines.length <= sentLines)
         ? {lines: restorable.lines, line: restorable.line}
         : {lines: sessionLines, line: runningLine};
     save(storageKey, {history: typed, session, draft: lineInput.value});

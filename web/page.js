@@ -11,7 +11,7 @@ import {byId} from './dom.js';
 import forthExamples from './examples.json';
 import {focusOnOpen, showView} from './layout.js';
 import {mountTutorial} from './learn.js';
-import {keptProgram, openFromAddress, programActive, showProgram, stepProgram, stopProgram} from './program.js';
+import {keptProgram, openFromAddress, programActive, revealLinkNote, showProgram, stepProgram, stopProgram} from './program.js';
 import {mountReference} from './reference.js';
 import {onStorageTrouble} from './storage.js';
 
@@ -46,6 +46,11 @@ document.addEventListener('keydown', (event) => {
 // ---- Start: the program from the address (or the first example), a console session,
 // then the tutorial and the word reference.
 
+// The skip link leads to the console's line, opening the console first where it is hidden.
+document.querySelector('.skip-link').addEventListener('click', (event) => {
+    event.preventDefault();
+    showView('console', {focus: true});
+});
 focusOnOpen('console', byId('console-line'));
 focusOnOpen('program', byId('program'));
 focusOnOpen('reference', byId('word-search'));
@@ -54,12 +59,16 @@ focusOnOpen('reference', byId('word-search'));
 // the program of the last visit, or the first example.
 if (openFromAddress()) {
     showView('program');
+    revealLinkNote();
 } else {
     const kept = keptProgram();
     showProgram(kept !== null ? kept : forthExamples.length > 0 ? forthExamples[0].text : '');
 }
 window.addEventListener('hashchange', () => {
-    if (openFromAddress()) showView('program');
+    if (openFromAddress()) {
+        showView('program');
+        revealLinkNote();
+    }
 });
 startSession();
 mountReference();

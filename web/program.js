@@ -430,13 +430,21 @@ export function programActive() {
 
 export {stopProgram};
 
+let badLink = false;  // the address held a link that could not be read
+
+// Brings the note on a link that could not be read into sight, once its view shows.
+export function revealLinkNote() {
+    if (badLink) runStatus.scrollIntoView({block: 'nearest'});
+}
+
 // The program a #p= link holds, run when it says &run; a link that cannot be read leaves
 // the editor as it is and says so. False when the address holds no such link.
 export function openFromAddress() {
     const link = readFragment();
+    badLink = false;
     if (link.given && link.text === null) {
         runStatus.textContent = 'The link holds no program that can be read: it was cut short or changed.';
-        runStatus.scrollIntoView({block: 'nearest'});
+        badLink = true;
         return true;
     }
     if (link.text === null) return false;

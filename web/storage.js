@@ -4,18 +4,20 @@
 // a hand edit): the page then works on without it, and says so once, quietly, through
 // the listener given to onStorageTrouble. Tests: tests/web/page_test.py.
 
-let listener = () => {};
-let told = false;
+let listener = null;
+let told = null;  // the sentence, once storage has failed
 
 function trouble(text) {
-    if (told) return;
-    told = true;
-    listener(text);
+    if (told !== null) return;
+    told = text;
+    if (listener) listener(text);
 }
 
-// Called once with a sentence for the learner, the first time storage fails.
+// Called once with a sentence for the learner, the first time storage fails (at once,
+// if it failed before: the parts read what was kept as they start).
 export function onStorageTrouble(callback) {
     listener = callback;
+    if (told !== null) callback(told);
 }
 
 // The value kept under key, or fallback when there is none or it cannot be read.

@@ -497,6 +497,15 @@ def console_log(ctx):
     return ctx.browser.evaluate("document.getElementById('console-log').textContent")
 
 
+def forget_kept(ctx):
+    """Clears what the page keeps in the browser (the console's session, the program, the
+    place), from a blank page: the page itself keeps its state again as it is left."""
+    blank = pathlib.Path(ctx.scratch) / "blank.html"
+    blank.write_text("<!doctype html><title>blank</title>\n", encoding="utf-8")
+    ctx.browser.open(blank.as_uri())
+    ctx.browser.evaluate("localStorage.clear()")
+
+
 def show_view(ctx, view):
     """Opens a view of the page (learn, console, program, reference) with the top bar's button."""
     ctx.browser.evaluate(f"document.querySelector('button[data-view={json.dumps(view)}]').click()")
@@ -504,6 +513,7 @@ def show_view(ctx, view):
 
 def open_console(ctx):
     """The page, once its console shows the banner, with the console's line focused."""
+    forget_kept(ctx)
     ctx.browser.open(ctx.page_url())
     banner = BANNER.decode()
     ctx.browser.wait_for(f"document.getElementById('console-log').textContent === {json.dumps(banner)}")
@@ -554,6 +564,7 @@ def console_runs_lines_in_one_session_until_an_error(ctx):
 
 @test
 def console_stop_and_quit_end_the_session(ctx):
+    forget_kept(ctx)
     ctx.browser.open(ctx.page_url())
     ctx.browser.wait_for("document.getElementById('console-log').textContent.length > 0")
     show_view(ctx, "console")

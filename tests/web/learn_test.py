@@ -50,7 +50,10 @@ class Context:
     def open(self, fragment="", width=1280, height=900, dark=False, fresh=False):
         """The page at index.html + fragment; fresh: with no progress kept from before."""
         if fresh:
-            self.browser.open((self.page_dir / "index.html").as_uri())
+            # From a blank page: the page itself would keep its state again as it is left.
+            blank = self.screenshots.parent / "blank.html"
+            blank.write_text("<!doctype html><title>blank</title>\n", encoding="utf-8")
+            self.browser.open(blank.as_uri())
             self.js("localStorage.clear()")
         self.browser.open((self.page_dir / "index.html").as_uri() + fragment, width=width, height=height, dark=dark)
         self.browser.wait_for("document.querySelectorAll('#word-list .word').length > 0 && "

@@ -41,11 +41,15 @@ class Page:
         self.ctx = ctx
         self.browser = ctx.browser
 
-    def open(self, fragment="", width=1200, height=900, dark=False):
+    def open(self, fragment="", width=1200, height=900, dark=False, keep=False):
+        """The page, as on a first visit unless keep: with what it kept in the browser
+        before (console session, program, place) if keep, else with nothing kept."""
         # The page left behind wrote nothing to the console: no uncaught exception.
         if self.browser.session:
             self.browser.evaluate("1")
             expect(not self.browser.console, f"console messages: {self.browser.console}")
+        if not keep:
+            base.forget_kept(self.ctx)
         self.browser.open(self.ctx.page_url(fragment), width=width, height=height, dark=dark)
         self.wait("document.getElementById('console-log').textContent.startsWith('FORTH')")
 
@@ -422,10 +426,10 @@ def the_transcript_view_shows_each_line_before_its_output_and_is_remembered(ctx)
     expect(page.text("output") == banner + "5  ok\n ok\n ok\n16  ok\n", repr(page.text("output")))
     echoes = page.eval("[...document.querySelectorAll('#output-transcript .echo')].map((e) => e.textContent)")
     expect(echoes == ["2 3 + .\n", "\n", ": SQ DUP * ;\n", "4 SQ .\n"], f"echoes {echoes}")
-    page.open()
+    page.open(keep=True)
     expect(page.eval("document.getElementById('view-transcript').checked"), "the choice was forgotten")
     page.click("view-exact")
-    page.open()
+    page.open(keep=True)
     expect(page.eval("document.getElementById('view-exact').checked"), "the exact view was forgotten")
 
 
