@@ -73,6 +73,9 @@ def shown_views(page):
 
 
 def shot(page, name):
+    """A picture of the whole page, scrolled to its top (so that the top bar, which stays
+    at the top of a phone's screen, is at the top of the picture too)."""
+    page.eval("window.scrollTo(0, 0)")
     page.shot(name)
     return name
 
@@ -528,6 +531,28 @@ def step_a_console_line(page):
     page.browser.type_text("3 0 DO I . LOOP")
     page.click("console-step")
     console_idle(page)
+
+
+@test
+def screenshots_of_an_error_and_a_stepped_example_light_dark_and_on_a_phone(ctx):
+    taken = []
+    for width, height in ((1280, 800), (360, 740)):
+        for dark in (False, True):
+            name = f"{width}-{'dark' if dark else 'light'}"
+            page = fresh(ctx, "#learn/loops", width=width, height=height, dark=dark)
+            end_console_with_an_error(page)
+            expect(page.overflow() <= 0, f"{name}, an error: {page.overflow()} px wider than the window")
+            taken.append(shot(page, f"error-{name}"))
+            step_an_example(page)
+            page.show("learn")
+            page.eval(f"{example('loops', 0)}.querySelector('.stepper').scrollIntoView({{block: 'center'}})")
+            expect(page.overflow() <= 0, f"{name}, an example stepped: {page.overflow()} px wider than the window")
+            if width > 1000:  # the pane scrolled to the example; a phone's picture shows the whole page
+                page.shot(f"example-stepped-{name}")
+                taken.append(f"example-stepped-{name}")
+            else:
+                taken.append(shot(page, f"example-stepped-{name}"))
+    return f"screenshots {', '.join(taken)}"
 
 
 @test
