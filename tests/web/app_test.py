@@ -97,6 +97,12 @@ def at_1280_the_lesson_the_console_line_and_the_data_stack_are_on_screen_at_once
     expect(page.eval("document.querySelector('.side-pane').scrollTop") > 0, "the lesson pane does not scroll")
     expect(page.eval("document.scrollingElement.scrollTop") == 0, "the page scrolled with the lesson")
     expect(on_screen(page, "#console-line"), "the console's line left the screen")
+    # Every region's name once on the page, as a screen reader lists them.
+    page.browser.send("Accessibility.enable")
+    nodes = page.browser.send("Accessibility.getFullAXTree")["nodes"]
+    names = [n.get("name", {}).get("value") for n in nodes
+             if n.get("role", {}).get("value") == "region" and not n.get("ignored")]
+    expect(len(names) == len(set(names)) and None not in names, f"regions {names}")
     taken = [shot(page, "first-view-1280-light")]
     # The program is a click away, in the console's place, with its own state panel there.
     page.show("program")

@@ -158,11 +158,15 @@ def search_finds_names_first_and_says_when_nothing_matches(ctx):
         ("mod", ["MOD", "/MOD", "EMIT"], False),  # EMIT: "modulo 256"
         ("blank", ["."], True),  # from the descriptions: ". writes ... then a blank"
         ("zzz", [], False),
+        # The name holding it first; not every word for the -- of its stack effect.
+        ("-", ["-"], True),
     ]
     for typed, first, more in cases:
         shown = find(typed)
         expect(shown[:len(first)] == first and (more or len(shown) == len(first)),
                f"{typed!r}: shows {shown}")
+    expect(len(find("-")) < 10, f"'-' shows {find('-')}")
+    find("zzz")
     expect(ctx.js(status).startswith("No built-in word matches “zzz”"), ctx.js(status))
     find("dup")
     expect("Names are exact: dup is not a word, DUP is." in ctx.js(status), ctx.js(status))
