@@ -9,7 +9,7 @@
 import {consoleActive, startSession, stepConsole, stopSession} from './console.js';
 import {byId} from './dom.js';
 import forthExamples from './examples.json';
-import {focusOnOpen, showView} from './layout.js';
+import {focusOnOpen, isShown, showView} from './layout.js';
 import {mountTutorial} from './learn.js';
 import {keptProgram, openFromAddress, programActive, revealLinkNote, showProgram, stepProgram, stopProgram} from './program.js';
 import {mountReference} from './reference.js';
@@ -32,11 +32,13 @@ document.addEventListener('keydown', (event) => {
     }
 });
 
-// F10 steps the part that has the focus: the console when it is there, else the program.
+// F10 steps the part that has the focus: the console when it is there, else the program,
+// unless the console is shown and the program is not (a phone, or the console's tab).
 document.addEventListener('keydown', (event) => {
     if (event.key !== 'F10' || event.ctrlKey || event.altKey || event.metaKey) return;
     event.preventDefault();
-    if (byId('console-part').contains(document.activeElement)) {
+    const inConsole = byId('console-part').contains(document.activeElement);
+    if (inConsole || (!byId('program-part').contains(document.activeElement) && isShown('console') && !isShown('program'))) {
         stepConsole();
     } else {
         stepProgram();

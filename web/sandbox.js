@@ -178,6 +178,15 @@ export function stackLeft(data, ended) {
     return left;
 }
 
+// Runs text in a fresh engine of the sandbox, for the exercises' checks: resolves to
+// {output, status, report, state, stopped, failed}, output being all the lines wrote
+// (without the banner), state the engine's after the last line that ran.
+export async function runAnswer(programText) {
+    const run = await learnSandbox.run(programText);
+    return {output: run.lines.map((line) => line.output).join(''), status: run.status, report: run.report,
+            state: run.state, stopped: run.stopped, failed: run.failed};
+}
+
 // The one sandbox of the page: the examples of the tutorial and of the reference, and the
 // checks of the exercises, take their turns in it.
 export const learnSandbox = new LearnSandbox(5000);  // ms: an example takes a few; an endless loop never ends

@@ -185,6 +185,23 @@ def stepping_on_a_phone_keeps_step_the_stack_and_the_token_on_screen(ctx):
 
 
 @test
+def f10_steps_the_part_in_view(ctx):
+    # On a phone, with the focus nowhere in particular (a tab's button, the page).
+    for view in ("console", "program"):
+        page = fresh(ctx, width=360, height=740)
+        page.show("console")
+        page.browser.type_text("1 2 +")
+        page.show(view)
+        page.eval("document.activeElement.blur()")
+        page.browser.press("F10", key_code=121)
+        stepped = view
+        state = "console-state" if stepped == "console" else "program-state"
+        page.wait(f"document.querySelector('#{state} .buffer .token') !== null")
+        other = "program-state" if stepped == "console" else "console-state"
+        expect(page.panel(other)["marked"] is None, f"{view}: the {other} stepped too")
+
+
+@test
 def at_1024_and_wider_no_dock_covers_the_page(ctx):
     page = fresh(ctx, width=1280, height=800)
     page.show("console")

@@ -318,6 +318,7 @@ def stepping_a_program_moves_into_the_sub_and_back_with_the_loop(ctx):
 def run_to_end_of_line_and_continue_finish_a_stepped_run(ctx):
     page = Page(ctx)
     page.open()
+    page.show("program")  # F10 steps the part in view
     page.set_program("1 2 + .\n3 0 DO I . LOOP\n4 .\n")
     for _ in range(3):
         program_step(page)  # 1, 2 and + have run: '.' waits
