@@ -179,12 +179,13 @@ export function stackLeft(data, ended) {
 }
 
 // Runs text in a fresh engine of the sandbox, for the exercises' checks: resolves to
-// {output, status, report, state, stopped, failed}, output being all the lines wrote
-// (without the banner), state the engine's after the last line that ran.
+// {output, status, report, state, lines, stopped, failed}, output being all the lines wrote
+// (without the banner), lines each line that ran with what it wrote ({line, output}),
+// state the engine's after the last line that ran.
 export async function runAnswer(programText) {
     const run = await learnSandbox.run(programText);
     return {output: run.lines.map((line) => line.output).join(''), status: run.status, report: run.report,
-            state: run.state, stopped: run.stopped, failed: run.failed};
+            state: run.state, lines: run.lines, stopped: run.stopped, failed: run.failed};
 }
 
 // The one sandbox of the page: the examples of the tutorial and of the reference, and the
