@@ -427,7 +427,12 @@ export function putLine(line) {
 // A fresh session never loses the one before without a word: one that has run lines (or
 // holds a line half typed) is kept for Restore session, and the console says so.
 export function enterLines(text, fresh) {
-    if (fresh && sessionOpen && (sessionLines.length > 0 || runningLine !== null || lineInput.value.trim() !== '')) {
+    // A session already kept stays so while this one holds nothing but examples sent here.
+    const onlyExamples = restorable && restorable.why === 'kept' && sessionLines.length <= sentLines
+        && runningLine === null && lineInput.value.trim() === '';
+    if (fresh && onlyExamples) {
+        // nothing of the learner's own since: the session kept before is still the one
+    } else if (fresh && sessionOpen && (sessionLines.length > 0 || runningLine !== null || lineInput.value.trim() !== '')) {
         const line = runningLine !== null ? runningLine : lineInput.value.trim() !== '' ? lineInput.value : null;
         setRestorable({lines: sessionLines.slice(), line, why: 'kept'});
     } else if (fresh && restorable && restorable.why === 'ended') {

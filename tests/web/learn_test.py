@@ -355,6 +355,15 @@ def a_lesson_example_runs_in_a_new_console_session_and_the_old_one_is_kept(ctx):
     # even after the example's session has failed.
     kept = ctx.js("document.getElementById('console-kept').textContent")
     expect("before the example (1 line) is kept" in kept, f"kept note: {kept!r}")
+    # A second example sent keeps the learner's session, not the first example's.
+    ctx.js("document.querySelectorAll('#lesson-lines .example')[2].querySelector('.bar button:nth-child(2)').click()")
+    ctx.wait("(document.getElementById('console-log').textContent.match(/FORTH-Interpreter/g) || []).length === 3")
+    ctx.wait("document.getElementById('console-log').textContent.endsWith('LOOP\\n1 2  ok\\n')")
+    kept = ctx.js("document.getElementById('console-kept').textContent")
+    expect("before the example (1 line) is kept" in kept, f"kept note after a second example: {kept!r}")
+    ctx.browser.type_text(".")
+    ctx.browser.press("Enter", key_code=13, text="\r")
+    ctx.wait("document.getElementById('console-log').textContent.endsWith('.\\nERROR: Stack underflow\\n')")
     expect("kept before it" in ctx.js("document.getElementById('console-status').textContent"), "the status")
     ctx.js("document.getElementById('console-restore').click()")
     ctx.wait("/Session restored/.test(document.getElementById('console-status').textContent)")
