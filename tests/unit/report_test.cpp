@@ -32,11 +32,11 @@ protected:
 TEST_F(ReportOnOddState, RecordsAtTheEdgesOfTheText)
 {
     const char* const end = input_pos;
-    push_record(CALL_STRUCT{nullptr, nullptr, nullptr, 1, 2, 0, source_buffer});      // loop_pos at the start
-    push_record(CALL_STRUCT{nullptr, nullptr, nullptr, 1, 2, 0, source_buffer + 1});  // one byte in
-    push_record(CALL_STRUCT{source_buffer, end, source_buffer, 0, 0, 0, nullptr});     // a call at the start
-    push_record(CALL_STRUCT{source_buffer, end, end, 0, 0, 0, nullptr});               // a call at the end
-    push_record(CALL_STRUCT{end, end, end + 3, 0, 0, 0, nullptr});                     // past the stored text
+    push_record(CALL_STRUCT{nullptr, nullptr, nullptr, 1, 2, 0, source_buffer, nullptr});      // loop_pos at the start
+    push_record(CALL_STRUCT{nullptr, nullptr, nullptr, 1, 2, 0, source_buffer + 1, nullptr});  // one byte in
+    push_record(CALL_STRUCT{source_buffer, end, source_buffer, 0, 0, 0, nullptr, nullptr});   // a call at the start
+    push_record(CALL_STRUCT{source_buffer, end, end, 0, 0, 0, nullptr, nullptr});             // a call at the end
+    push_record(CALL_STRUCT{end, end, end + 3, 0, 0, 0, nullptr, nullptr});                   // past the stored text
     token_start = end;
     token_end = end;
     const std::string report = token_error_report("Stack underflow");
