@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <utility>
 
 #include "main/repl.h"
@@ -71,9 +72,10 @@ void register_primitives()
 
 std::int32_t values_taken(const WORT& word)
 {
-    for (const PRIMITIVE& primitive : primitives)
-        if (word.type == FUNCTION && primitive.function == word.function) return primitive.takes;
-    return 0;
+    if (word.type != FUNCTION) return 0;
+    const auto* const found = std::find_if(std::begin(primitives), std::end(primitives),
+                                           [&word](const PRIMITIVE& primitive) { return primitive.function == word.function; });
+    return found == std::end(primitives) ? 0 : found->takes;
 }
 
 std::vector<std::string> word_names()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "dict/dictionary.h"
@@ -95,10 +96,9 @@ int code_point_columns(std::uint32_t code)
         {0xF900, 0xFAFF}, {0xFE10, 0xFE19}, {0xFE30, 0xFE6F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6},
         {0x1F300, 0x1F64F}, {0x1F680, 0x1F6FF}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
     };
-    for (const auto& range : zero_width)
-        if (code >= range.first && code <= range.last) return 0;
-    for (const auto& range : wide)
-        if (code >= range.first && code <= range.last) return 2;
+    const auto holds = [code](const auto& range) { return code >= range.first && code <= range.last; };
+    if (std::any_of(std::begin(zero_width), std::end(zero_width), holds)) return 0;
+    if (std::any_of(std::begin(wide), std::end(wide), holds)) return 2;
     return 1;
 }
 
