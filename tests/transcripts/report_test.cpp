@@ -412,6 +412,16 @@ static const REPORT_CASE report_cases[] = {
          "    1 | NOPE 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2...\n"
          "      | ^~~~\n"
          "note: the data stack is empty\n"},
+    {"InvalidByteTakesOneColumn", ".\" \xff"" \" X\n",
+         "<stdin>:1:8: error: Word <X> not found in dictionary\n"
+         "    1 | .\" \xff"" \" X\n"
+         "      |        ^\n"
+         "note: the data stack is empty\n"},
+    {"TabsInACutLineStillLineUp", "1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1 NOPE 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2\n",
+         "<stdin>:1:29: error: Word <NOPE> not found in dictionary\n"
+         "    1 | ...1\t1\t1\t1 NOPE 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 ...\n"
+         "      |     \t \t \t  ^~~~\n"
+         "note: data stack (bottom to top): 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n"},
     {"SourceBufferFull", ": SQ DUP * ;\n3 SQ\n" + repeat("1 ", 600) + "\n",
          "<stdin>:3:1: error: Source buffer full\n"
          "    3 | 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 ...\n"
