@@ -10,9 +10,11 @@
 //     note: data stack (bottom to top): 0
 //
 // It is built after the error from what the run keeps anyway: the failing token (the
-// words leave token_start..token_end on it), the call stack (its records say where each sub
-// was called and where each loop's DO stands), data_top_at_token, and the table of stored
-// lines (source_lines.h). The same texts serve the console's stack listing and the web
+// words leave token_start..token_end on it), the call stack (its records say which sub each
+// call entered and where it was called, and where each loop's DO stands), data_top_at_token,
+// the stack that failed (failed_stack), the name of an unclosed definition, and the table of
+// stored lines (source_lines.h). A note on the cause, notes on the call stack (identical
+// calls in a row folded into one), the data stack, and at most two help: lines follow. The same texts serve the console's stack listing and the web
 // page. Invariant: nothing here reads outside the stored text, whatever the records hold.
 // Tests: transcripts/report_test.cpp, unit/report_test.cpp.
 #pragma once
