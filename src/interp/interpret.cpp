@@ -28,22 +28,22 @@ TOKEN_RAN last_token_ran{false, nullptr};
 // The current token, scanned: a number is pushed, a name is looked up and executed. Before
 // a primitive runs, the data stack's top is kept: the one store per token that the error
 // report costs. Nothing else pops before it could fail: a number only pushes, and a sub's
-// entry and a name not found leave the data stack alone. ran is set to what the token runs
-// before it runs (a local of the caller: no store to memory when the caller ignores it).
-static inline void execute_token(const STACK<double>& stack, TOKEN_RAN& ran)
+// entry and a name not found leave the data stack alone. With note_ran (interpret_tokens
+// only), ran is set to what the token runs before it runs: a local of the caller. Without
+// it, nothing of ran is even generated: the loop of interpret is laid out by the compiler
+// as it was without it, which its speed is sensitive to.
+template <bool note_ran>
+static inline void execute_token(const STACK<double>& stack, [[maybe_unused]] TOKEN_RAN& ran)
 {
     if (is_decimal_digit(*token_start)) {
-        ran = TOKEN_RAN{true, nullptr};
+        if constexpr (note_ran) ran = TOKEN_RAN{true, nullptr};
         parse_number();
         return;
     }
     const std::string_view name{token_start, static_cast<std::size_t>(token_end - token_start)};
     const WORT* word = find_word(name);
-    if (word == nullptr) {
-        ran = TOKEN_RAN{false, nullptr};
-        throw_not_found(name);
-    }
-    ran = TOKEN_RAN{false, word};
+    if constexpr (note_ran) ran = TOKEN_RAN{false, word};
+    if (word == nullptr) throw_not_found(name);
     if (word->type == FUNCTION) {
         data_top_at_token = stack.top;
         word->function();
@@ -64,7 +64,7 @@ static inline void execute_token(const STACK<double>& stack, TOKEN_RAN& ran)
     TOKEN_RAN unused{};
     next_token();
     while (token_start != token_end) {
-        execute_token(stack, unused);
+        execute_token<false>(stack, unused);
         next_token();
     }
 }
@@ -80,7 +80,7 @@ bool interpret_tokens(std::uint64_t count)
                 return false;
             }
             --count;
-            execute_token(stack, ran);
+            execute_token<true>(stack, ran);
         }
     } catch (...) {
         last_token_ran = ran;  // the token that failed
