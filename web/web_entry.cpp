@@ -10,7 +10,6 @@
 #include <streambuf>
 #include <string_view>
 
-#include "interp/source.h"
 #include "main/repl.h"
 #include "platform/line_input.h"
 
@@ -89,7 +88,6 @@ RUN_STATE run_line_in_slices(LINE_SOURCE& input)
 void begin_run()
 {
     reset_interpreter_state();
-    last_token_ran = TOKEN_RAN{};  // it may name an entry of the dictionary just released
     std::cout.rdbuf(&output_pieces);
     std::cout.clear();
     std::cerr.rdbuf(&no_error_stream);

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <utility>
 
+#include "interp/source.h"
 #include "main/repl.h"
 #include "words/arith.h"
 #include "words/colon.h"
@@ -67,6 +68,7 @@ const struct PRIMITIVE {
 
 void register_primitives()
 {
+    last_token_ran = TOKEN_RAN{};  // a fresh dictionary: it may name an entry of one released
     for (const PRIMITIVE& primitive : primitives) add_word(WORT{primitive.name, primitive.function});
 }
 

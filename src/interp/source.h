@@ -52,7 +52,8 @@ bool interpret_tokens(std::uint64_t count);
 // sub). Neither while no token has run since the start of the call, or when the last one
 // was a name that was not found. Kept in a local while tokens run and stored once, as
 // interpret_tokens returns or lets an error pass: no cost per token. The page's stepping
-// narrates from it, so a redefined ';' or LOOP is told as the sub it now is.
+// narrates from it, so a redefined ';' or LOOP is told as the sub it now is. Cleared as a
+// run makes its dictionary (register_primitives), so it never names a released entry.
 class WORT;
 struct TOKEN_RAN {
     bool number;

@@ -274,3 +274,14 @@ TEST_F(WebState, EachStepSaysWhatItRanFromTheEngine)
     EXPECT_EQ(forth_run_tokens(1), 1);
     EXPECT_EQ(field(state_json(), "ran"), "null");
 }
+
+// A new run has run nothing yet: what the last one ran named an entry of a dictionary that
+// is gone now.
+TEST_F(WebState, ANewRunHasRunNothing)
+{
+    ASSERT_EQ(begin("1 DUP"), forth_running);
+    ASSERT_EQ(forth_run_tokens(2), forth_running);
+    EXPECT_EQ(field(state_json(), "ran"), R"({"kind":"builtin","word":"DUP"})");
+    ASSERT_EQ(forth_start(), forth_running);
+    EXPECT_EQ(field(state_json(), "ran"), "null");
+}
