@@ -259,7 +259,7 @@ static const REPORT_CASE report_cases[] = {
          "<stdin>:3:3: note: in sub S, called here\n"
          "    3 | 3 S\n"
          "      |   ^\n"
-         "note: data stack (bottom to top): 3 5 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1\n"},
+         "note: data stack (bottom to top): 3 5" + repeat(" 0 1", 49) + "\n"},
     {"HintCaseOfABuiltIn", "3 dup\n",
          "<stdin>:1:3: error: Word <dup> not found in dictionary\n"
          "    1 | 3 dup\n"
@@ -349,12 +349,12 @@ static const REPORT_CASE report_cases[] = {
          "      |     ^~\n"
          "note: data stack (bottom to top): 1\n"
          "help: the loop belongs to the caller, and a sub's body cannot see it; pass the index on the stack\n"},
-    {"DataStackOverflow", "0 DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP\n",
+    {"DataStackOverflow", "0" + repeat(" DUP", 100) + "\n",
          "<stdin>:1:399: error: Stack overflow\n"
-         "    1 | ...UP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP DUP\n"
-         "      |                                                                                               ^~~\n"
+         "    1 | ...UP" + repeat(" DUP", 23) + "\n"
+         "      |    " + std::string(91, ' ') + "^~~\n"
          "note: the data stack is full: it holds 100 values\n"
-         "note: data stack (bottom to top): 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"},
+         "note: data stack (bottom to top): " + repeat("0 ", 99) + "0\n"},
     {"SemicolonWithNoSubRunning", "1 ;\n",
          "<stdin>:1:3: error: Stack underflow\n"
          "    1 | 1 ;\n"
@@ -397,19 +397,19 @@ static const REPORT_CASE report_cases[] = {
          "    1 | .\" e\xcc""\x81"" \" X\n"
          "      |        ^\n"
          "note: the data stack is empty\n"},
-    {"LongLineCutAroundTheToken", "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 NOPE 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2\n",
+    {"LongLineCutAroundTheToken", repeat("1 ", 53) + "NOPE" + repeat(" 2", 60) + "\n",
          "<stdin>:1:107: error: Word <NOPE> not found in dictionary\n"
-         "    1 | ...1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 NOPE 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2...\n"
-         "      |                                  ^~~~\n"
-         "note: data stack (bottom to top): 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n"},
-    {"LongLineCutOnTheLeftOnly", "2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 NOPE\n",
+         "    1 | ..." + repeat("1 ", 15) + "NOPE" + repeat(" 2", 30) + "...\n"
+         "      |    " + std::string(30, ' ') + "^~~~\n"
+         "note: data stack (bottom to top): " + repeat("1 ", 52) + "1\n"},
+    {"LongLineCutOnTheLeftOnly", repeat("2 ", 60) + "NOPE\n",
          "<stdin>:1:121: error: Word <NOPE> not found in dictionary\n"
-         "    1 | ...2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 NOPE\n"
-         "      |                                                                                              ^~~~\n"
-         "note: data stack (bottom to top): 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2\n"},
-    {"LongLineCutOnTheRightOnly", "NOPE 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2\n",
+         "    1 | ..." + repeat("2 ", 45) + "NOPE\n"
+         "      |    " + std::string(90, ' ') + "^~~~\n"
+         "note: data stack (bottom to top): " + repeat("2 ", 59) + "2\n"},
+    {"LongLineCutOnTheRightOnly", "NOPE" + repeat(" 2", 60) + "\n",
          "<stdin>:1:1: error: Word <NOPE> not found in dictionary\n"
-         "    1 | NOPE 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2...\n"
+         "    1 | NOPE" + repeat(" 2", 45) + "...\n"
          "      | ^~~~\n"
          "note: the data stack is empty\n"},
     {"InvalidByteTakesOneColumn", ".\" \xff"" \" X\n",
@@ -417,11 +417,21 @@ static const REPORT_CASE report_cases[] = {
          "    1 | .\" \xff"" \" X\n"
          "      |        ^\n"
          "note: the data stack is empty\n"},
-    {"TabsInACutLineStillLineUp", "1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1 NOPE 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2\n",
+    {"TabsInACutLineStillLineUp", repeat("1\t", 13) + "1 NOPE" + repeat(" 2", 33) + "\n",
          "<stdin>:1:29: error: Word <NOPE> not found in dictionary\n"
-         "    1 | ...1\t1\t1\t1 NOPE 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 ...\n"
+         "    1 | ...1\t1\t1\t1 NOPE" + repeat(" 2", 30) + " ...\n"
          "      |     \t \t \t  ^~~~\n"
-         "note: data stack (bottom to top): 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n"},
+         "note: data stack (bottom to top): " + repeat("1 ", 13) + "1\n"},
+    {"WideCharactersCutByColumns", ".\" " + repeat("\xe6\x97\xa5", 60) + " \" X\n",
+         "<stdin>:1:187: error: Word <X> not found in dictionary\n"
+         "    1 | ..." + repeat("\xe6\x97\xa5", 45) + " \" X\n"
+         "      |    " + std::string(93, ' ') + "^\n"
+         "note: the data stack is empty\n"},
+    {"TokenWiderThanTheExcerpt", "1 " + std::string(130, 'A') + "\n",
+         "<stdin>:1:3: error: Word <" + std::string(130, 'A') + "> not found in dictionary\n"
+         "    1 | ..." + std::string(94, 'A') + "...\n"
+         "      |    ^" + std::string(93, '~') + "\n"
+         "note: data stack (bottom to top): 1\n"},
     {"SourceBufferFull", ": SQ DUP * ;\n3 SQ\n" + repeat("1 ", 600) + "\n",
          "<stdin>:3:1: error: Source buffer full\n"
          "    3 | 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 ...\n"
