@@ -63,6 +63,13 @@ function sourceNodes(text) {
     return nodes;
 }
 
+// A sub's record whose text above it is no longer the sub's body: a : in the body read the
+// ; that would have returned. The engine says so (stale); an engine that does not, gives
+// such a record no sub (null).
+function isStray(call) {
+    return call.stale === true || call.sub === null;
+}
+
 export class StatePanel {
     // owner: whose state it is ('Console', 'Program'), which names the panel's regions,
     // as every region's name must be unique on the page.
@@ -176,7 +183,7 @@ export class StatePanel {
                 entry.append(element('span', 'kind', 'loop'), ' index ', valueCell('span', call.index),
                     ', start ', valueCell('span', call.start), ', limit ', valueCell('span', call.limit),
                     element('span', 'where', `; its DO at ${placeText(state, from)}`));
-            } else if (call.sub !== null) {
+            } else if (!isStray(call)) {
                 entry.classList.add('sub');
                 const place = placeOf(state, from);
                 const back = place ? `column ${to - place.start + 1}` : 'there';
@@ -186,8 +193,9 @@ export class StatePanel {
             } else {
                 entry.classList.add('stray');
                 entry.tabIndex = 0;
-                entry.append(element('span', 'kind', 'sub'),
-                    element('span', 'where', ` called at ${placeText(state, from)}, never to return: ` +
+                entry.append(element('span', 'kind', 'sub'));
+                if (call.sub) entry.append(' ', element('code', null, call.sub));
+                entry.append(element('span', 'where', ` called at ${placeText(state, from)}, never to return: ` +
                         'a : in its body read the ; that would have ended it'));
             }
         });

@@ -20,7 +20,7 @@ export function describeStep(state) {
     if (!state || !state.token) return 'The line has run to its end.';
     let where = placeText(state, state.token[0]);
     const innermost = state.calls[0];
-    if (innermost && !innermost.loop && innermost.sub) {
+    if (innermost && !innermost.loop && innermost.sub && !innermost.stale) {
         where += `, in the body of ${innermost.sub}`;
     } else if (innermost && innermost.loop) {
         where += `, in a loop (index ${innermost.index[0]})`;

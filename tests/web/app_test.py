@@ -283,6 +283,23 @@ def an_example_steps_in_place_and_says_what_each_step_did(ctx):
     return shot(page, "example-stepped-1280-light")
 
 
+@test
+def stepping_says_what_the_engine_ran_not_what_the_token_reads(ctx):
+    page = fresh(ctx, width=1280, height=800)
+    page.show("console")
+    page.eval("document.getElementById('console-line').focus()")
+    # A sub named LOOP: its token reads LOOP, but it runs the sub, which lies before the DO.
+    type_lines(page, [": LOOP 1 ;"])
+    page.browser.type_text("2 0 DO I LOOP")
+    statuses = []
+    for _ in range(6):
+        page.click("console-step")
+        console_idle(page)
+        statuses.append(page.text("console-status"))
+    into = [s for s in statuses if "LOOP was called" in s]
+    expect(into and not any("went back" in s for s in statuses), f"statuses {statuses}")
+
+
 # ---- No work lost
 
 

@@ -255,7 +255,7 @@ def the_engine_gives_its_state_and_a_picture_of_it_when_the_run_ends(ctx):
     stepping = state["stepping"]
     expect(stepping["source"] == ": SQ DUP * ;3 0 DO I SQ . LOOP", stepping["source"])
     expect(stepping["token"] == [9, 10] and stepping["text"] == [5, 12], f"token {stepping['token']}, text {stepping['text']}")
-    expect(stepping["calls"][0] == {"loop": False, "sub": "SQ", "at": [21, 23]}, f"calls {stepping['calls']}")
+    expect(stepping["calls"][0] == {"loop": False, "sub": "SQ", "stale": False, "at": [21, 23]}, f"calls {stepping['calls']}")
     expect(stepping["data"] == [["0", 0], ["0", 0]] and stepping["lineInProgress"], f"data {stepping['data']}")
     expect(state["second"] == "a line is in progress: step it to its end first", f"second line: {state['second']}")
     expect(state["ended"] == {"open": False, "data": [["7", 7], ["8", 8]], "error": False}, f"ended {state['ended']}")
