@@ -8,7 +8,7 @@
 import {load, save} from './storage.js';
 
 const placeKey = 'forth-place';
-const sideViews = ['learn', 'reference'];
+const sideViews = ['learn', 'reference', 'shared'];  // shared: an exercise from a link, or the form to make one
 const workViews = ['console', 'program'];
 const wide = window.matchMedia('(min-width: 1024px)');
 const focusers = new Map();  // view -> what takes the focus when it is opened
@@ -16,6 +16,11 @@ const focusers = new Map();  // view -> what takes the focus when it is opened
 const place = load(placeKey, {side: 'learn', work: 'console', last: 'learn'}, (value) =>
     value !== null && sideViews.includes(value.side) && workViews.includes(value.work)
     && [...sideViews, ...workViews].includes(value.last));
+
+// The view of the side pane: learn, reference or shared.
+export function sideView() {
+    return place.side;
+}
 
 // Whether the view can be seen now.
 export function isShown(view) {
