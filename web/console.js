@@ -209,13 +209,15 @@ function restoreSession() {
 }
 
 function sessionRestored(state) {
+    const back = restorable === null || restorable.line === null ? ''
+        : restorable.why === 'ended' ? ' The line that failed or was stopped is back in the line, to be fixed.'
+        : ' The line you had typed is back in the line.';
     setRestorable(null);
     const count = sessionLines.length;
     const what = count === 1 ? 'the line' : `the ${count} lines`;
     consoleScreen.addMarked(`[Session restored: ${what} before ran again; their output is not shown again.]\n`, 'note');
     consoleStatus.textContent = `Session restored: ${what} that ran before ran again in a new session, so ` +
-        'its definitions, stacks and open loops are as they were. The line that failed or was stopped ' +
-        'is back in the line, to be fixed.';
+        `its definitions, stacks and open loops are as they were.${back}`;
     showConsoleState(state, 'As the restored session stands.');
     runQueued();
 }

@@ -596,6 +596,29 @@ def screenshots_of_an_error_and_a_stepped_example_light_dark_and_on_a_phone(ctx)
 
 
 @test
+def screenshots_of_the_first_view_a_lesson_and_restore_after_a_reload(ctx):
+    taken = []
+    for width, height in ((1280, 800), (360, 740)):
+        for dark in (False, True):
+            name = f"{width}-{'dark' if dark else 'light'}"
+            page = fresh(ctx, width=width, height=height, dark=dark)
+            taken.append(shot(page, f"first-view-{name}"))
+            page.eval("location.hash = '#learn/loops'")
+            page.wait("!document.getElementById('lesson-loops').hidden")
+            taken.append(shot(page, f"lesson-{name}"))
+            page.show("console")
+            page.eval("document.getElementById('console-line').focus()")
+            type_lines(page, [": SQ DUP * ;", "3 SQ 4"])
+            page.eval("window.dispatchEvent(new Event('pagehide'))")
+            page.open(width=width, height=height, dark=dark, keep=True)
+            page.click("console-restore")
+            page.wait("/Session restored/.test(document.getElementById('console-status').textContent)")
+            expect(page.overflow() <= 0, f"{name}: {page.overflow()} px wider than the window")
+            taken.append(shot(page, f"restored-after-reload-{name}"))
+    return f"screenshots {', '.join(taken)}"
+
+
+@test
 def axe_finds_no_violation_in_any_state(ctx):
     states = [  # name, fragment, what is done first, width, height
         ("first view", "", None, 1280, 800),
