@@ -42,23 +42,33 @@ export function focusOnOpen(view, target) {
     focusers.set(view, target);
 }
 
-function moveFocus(view) {
+// On a narrow screen the page scrolls, not the views: where each view was scrolled to, so
+// that a view opened again (the lesson, after an example was sent to the console) stands
+// where it was left.
+const scrolled = new Map();
+
+function moveFocus(view, scroll) {
     const target = focusers.get(view);
     const element = typeof target === 'function' ? target() : target;
     if (!element) return;
     element.focus({preventScroll: true});
-    element.scrollIntoView({block: 'nearest'});
+    if (scroll) element.scrollIntoView({block: 'nearest'});
 }
 
 // Opens a view (in the pane it belongs to, or alone on a narrow screen); with focus, the
 // focus moves into it, as a keyboard or screen reader user expects of a tab.
 export function showView(view, {focus = false} = {}) {
+    const narrow = !wide.matches;
+    const before = place.last;
+    if (narrow) scrolled.set(before, window.scrollY);
     if (sideViews.includes(view)) place.side = view;
     if (workViews.includes(view)) place.work = view;
     place.last = view;
     apply();
     save(placeKey, place);
-    if (focus) moveFocus(view);
+    const back = narrow && view !== before && scrolled.has(view);
+    if (back) window.scrollTo(0, scrolled.get(view));
+    if (focus) moveFocus(view, !back);
 }
 
 for (const choice of document.querySelectorAll('button[data-view]')) {

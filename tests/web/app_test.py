@@ -138,6 +138,15 @@ def a_phone_shows_one_view_at_a_time_and_moves_the_focus_into_it(ctx):
         pressed = page.eval("[...document.querySelectorAll('.top-bar button[aria-pressed=true]')].map((b) => b.dataset.view)")
         expect(pressed == [view], f"{view}: pressed {pressed}")
         expect(page.overflow() <= 0, f"{view}: {page.overflow()} px wider than the window")
+    # A lesson left for the console stands where it was when it is opened again.
+    page.eval("location.hash = '#learn/loops'")
+    page.wait("!document.getElementById('lesson-loops').hidden")
+    page.eval("document.querySelectorAll('#lesson-loops .example')[2].scrollIntoView({block: 'start'})")
+    left_at = page.eval("scrollY")
+    page.eval("document.querySelectorAll('#lesson-loops .example')[2].querySelector('.bar button:nth-child(2)').click()")
+    expect(shown_views(page) == ["console-part"], f"after Run in the console: {shown_views(page)}")
+    page.eval("document.querySelector('.top-bar button[data-view=learn]').click()")
+    expect(abs(page.eval("scrollY") - left_at) <= 2 and left_at > 500, f"the lesson was at {left_at}, now at {page.eval('scrollY')}")
     # The skip link leads to the console's line, from any view.
     page.eval("document.querySelector('.skip-link').focus()")
     page.browser.press("Enter", key_code=13, text="\r")
