@@ -330,6 +330,21 @@ def try_it_keeps_a_half_typed_line_where_up_brings_it_back(ctx):
 
 
 @test
+def an_example_sent_after_an_error_keeps_the_session_that_failed(ctx):
+    page = fresh(ctx, "#learn/stack", width=1280, height=800)
+    end_console_with_an_error(page)  # : SQ DUP * ; then 2 SQ 0 / fails
+    page.eval(f"{example_button('stack', 0, 'Run in the console')}.click()")
+    page.wait("document.getElementById('console-log').textContent.endsWith('1 2 3\\n ok\\n')")
+    kept = page.text("console-kept")
+    expect("before the example (1 line) is kept" in kept, f"kept note: {kept!r}")
+    page.click("console-restore")
+    page.wait("/Session restored/.test(document.getElementById('console-status').textContent)")
+    expect(page.eval("document.getElementById('console-line').value") == "2 SQ 0 /", "the failing line is not back")
+    subs = page.panel("console-state")["subLabels"]
+    expect(subs == ["body of SQ"], f"the restored session's subs: {subs}")
+
+
+@test
 def a_reload_keeps_the_session_the_program_the_lesson_and_the_answer(ctx):
     page = fresh(ctx, "#learn/subs", width=1280, height=800)
     page.show("console")
