@@ -3,12 +3,14 @@
 // the stacks shown beside the example after each step, and the output so far under it.
 // One example steps at a time: Step on another ends the one before. The engine is a
 // runner (runner.js) of its own, made on the first Step, so that neither the console's
-// session nor the program's run is touched. Tests: tests/web/page_test.py.
+// session nor the program's run is touched. On a phone its Step, Continue and Stop stay at
+// the bottom of the screen with the stack and the token, as the console's do.
+// Tests: tests/web/app_test.py.
 import {button, element} from './dom.js';
 import {Runner} from './runner.js';
 import {Screen, showReport} from './screen.js';
 import {StatePanel} from './state-panel.js';
-import {describeMove, describeStep} from './stepping.js';
+import {describeMove, describeStep, makeStepDock} from './stepping.js';
 
 let runner = null;
 let active = null;  // the stepper whose example runs: {parts, lastStep}
@@ -36,6 +38,7 @@ function onDone(result) {
         finish(stepper);
     } else {
         stepper.panel.show(result.state, 'Before the marked token runs: the stacks as it will find them.');
+        stepper.dock.show(result.state);
         stepper.status.textContent = `${describeMove(stepper.lastStep, result.state)}${describeStep(result.state)}`;
         stepper.lastStep = result.state;
     }
@@ -43,6 +46,7 @@ function onDone(result) {
 }
 
 function finish(stepper) {
+    stepper.dock.hide();
     stepper.running = false;
     if (active === stepper) active = null;
 }
@@ -121,6 +125,16 @@ export function makeExampleStepper(text, name) {
     const panelBox = element('div', 'state compact');
     stepper.panel = new StatePanel(panelBox, 'Its state', name);
     box.append(bar, status, output, stepper.report, panelBox);
+    stepper.dock = makeStepDock(box, name, {
+        step: () => {
+            if (stepper.running && !stepper.busy) send(stepper, {step: 1});
+        },
+        rest: () => {
+            if (stepper.running && !stepper.busy) send(stepper, {step: 'all'});
+        },
+        stop: () => stopStepper(stepper),
+        restLabel: 'Continue',
+    });
     update(stepper);
     return {
         box,

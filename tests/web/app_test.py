@@ -184,6 +184,13 @@ def stepping_on_a_phone_keeps_step_the_stack_and_the_token_on_screen(ctx):
         expect(page.panel("console-state")["marked"] != before, "the dock's Step took no step")
         page.eval(f"document.querySelectorAll('{dock} .bar button')[2].click()")
         page.wait(f"document.querySelector('{dock}').hidden")
+        # An example stepped in its lesson shows its own.
+        page.show("learn")
+        step_an_example(page)
+        expect(on_screen(page, "#lesson-loops .step-dock:not([hidden]) .dock-next .token"),
+               "the example's dock is not on screen")
+        page.eval(f"[...{example('loops', 0)}.querySelectorAll('.step-dock .bar button')][2].click()")
+        page.wait(f"{example('loops', 0)}.querySelector('.step-dock').hidden")
         # A program stepped shows its own dock.
         page.show("program")
         page.set_program("1 2 +\n.\n")
@@ -653,6 +660,7 @@ def axe_finds_no_violation_in_any_state(ctx):
         ("the program", "", lambda page: page.show("program"), 1280, 800),
         ("first view at 360 px", "", None, 360, 740),
         ("a console line stepped at 360 px", "", step_a_console_line, 360, 740),
+        ("an example stepped at 360 px", "", step_an_example, 360, 740),
         ("the reference at 360 px", "", show_reference, 360, 740),
     ]
     found = []
