@@ -32,17 +32,33 @@
 #include <unistd.h>
 
 #include "interp/source.h"  // is_separator, is_decimal_digit: where a name starts
+#include "platform/history_file.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_layout.h"
 
 namespace {
 
-// Enough for every line a run can keep (1023 characters of text), and then some.
-constexpr int history_lines = 1000;
+// Up goes back as far as the history file keeps lines.
+constexpr int history_lines = static_cast<int>(history_file_lines);
 
 // How long a terminal may take between the bytes of one key. An Escape with nothing after it
 // for this long is the Escape key itself.
 constexpr long key_gap_ms = 100;
+
+// Bracketed paste: the terminal marks pasted text while this is on, and only then.
+constexpr char paste_marks_on[] = "\x1b[?2004h";
+constexpr char paste_marks_off[] = "\x1b[?2004l";
+
+void write_to_terminal(const char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+}
 
 // Signals while a line is read. Ctrl-C, Ctrl-Z, the end of a stop and a change of window
 // size only set a flag: they are blocked while libedit works, and let through only while the
@@ -71,6 +87,7 @@ termios settings_between_lines{};
 
 void restore_terminal_and_end(int signal_number)
 {
+    write_to_terminal(paste_marks_off, sizeof paste_marks_off - 1);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &settings_between_lines);
     (void)::raise(signal_number);
 }
@@ -163,19 +180,18 @@ public:
 };
 
 // What the editor's own keys and events do, each bound to a private sequence that no
-// terminal sends: "ESC [ 1nn ~", nn the action's number. ORDER: action_functions below.
+// terminal sends: "ESC [ 1nn ~", nn the action's number. action_bindings names the editing
+// function of each, in the same order, which the compiler checks.
 enum class ACTION : unsigned char {
     move_home,
     move_end,
     char_left,
     char_right,
-    word_left,
-    word_right,
-    history_up,
-    history_down,
+    token_left,
+    token_right,
+    history_older,
+    history_newer,
     delete_character,
-    delete_word_before,
-    delete_word_after,
     capitalize_word,
     upper_case_word,
     lower_case_word,
@@ -190,16 +206,51 @@ enum class ACTION : unsigned char {
     drop_line,          // Ctrl-C: ^C, and the line is gone
     start_over,
     suspend,            // Ctrl-Z
+    show_subs,          // F2, Alt-T
 };
-constexpr const wchar_t* action_functions[] = {
-    L"ed-move-to-beg", L"ed-move-to-end", L"ed-prev-char", L"ed-next-char", L"ed-prev-word", L"em-next-word",
-    L"ed-prev-history", L"ed-next-history", L"ed-delete-next-char", L"ed-delete-prev-word",
-    L"em-delete-next-word", L"em-capitol-case", L"em-upper-case", L"em-lower-case", L"em-exchange-mark",
-    L"em-set-mark", L"em-kill-region", L"forth-word-rubout-start", L"forth-word-rubout-back",
-    L"forth-search-key", L"forth-leave-line", L"forth-show-listing", L"forth-drop-line", L"ed-start-over",
-    L"forth-suspend",
+struct ACTION_BINDING {
+    ACTION action;
+    const wchar_t* function;  // libedit's, or one of the editor's own (functions below)
 };
-constexpr std::size_t action_count = std::size(action_functions);
+constexpr ACTION_BINDING action_bindings[] = {
+    {ACTION::move_home, L"ed-move-to-beg"},
+    {ACTION::move_end, L"ed-move-to-end"},
+    {ACTION::char_left, L"ed-prev-char"},
+    {ACTION::char_right, L"ed-next-char"},
+    {ACTION::token_left, L"forth-token-left"},
+    {ACTION::token_right, L"forth-token-right"},
+    {ACTION::history_older, L"forth-history-older"},
+    {ACTION::history_newer, L"forth-history-newer"},
+    {ACTION::delete_character, L"ed-delete-next-char"},
+    {ACTION::capitalize_word, L"em-capitol-case"},
+    {ACTION::upper_case_word, L"em-upper-case"},
+    {ACTION::lower_case_word, L"em-lower-case"},
+    {ACTION::exchange_mark, L"em-exchange-mark"},
+    {ACTION::set_mark, L"em-set-mark"},
+    {ACTION::kill_region, L"em-kill-region"},
+    {ACTION::word_rubout_start, L"forth-word-rubout-start"},
+    {ACTION::word_rubout_back, L"forth-word-rubout-back"},
+    {ACTION::search_key, L"forth-search-key"},
+    {ACTION::leave_line, L"forth-leave-line"},
+    {ACTION::show_listing, L"forth-show-listing"},
+    {ACTION::drop_line, L"forth-drop-line"},
+    {ACTION::start_over, L"ed-start-over"},
+    {ACTION::suspend, L"forth-suspend"},
+    {ACTION::show_subs, L"forth-subs"},
+};
+constexpr std::size_t action_count = std::size(action_bindings);
+constexpr bool bindings_in_action_order()
+{
+    for (std::size_t i = 0; i < action_count; ++i)
+        if (static_cast<std::size_t>(action_bindings[i].action) != i) return false;
+    return action_count == static_cast<std::size_t>(ACTION::show_subs) + 1;
+}
+static_assert(bindings_in_action_order(), "action_bindings must name every ACTION once, in its order");
+
+// A blank as the interpreter sees one (a byte up to ' ', or any byte of a character beyond
+// ASCII): what separates the tokens that word motion and word deletion go by.
+bool is_blank(wchar_t c) { return c <= L' ' || c >= 0x80; }
+
 
 std::wstring action_sequence(std::size_t action) { return L"\x1b[" + std::to_wstring(100 + action) + L"~"; }
 
@@ -242,6 +293,11 @@ public:
     unsigned char start_search();
     unsigned char search_key();
     unsigned char show_stack();
+    unsigned char show_subs();
+    unsigned char token_left();
+    unsigned char token_right();
+    unsigned char history_older();
+    unsigned char history_newer();
     unsigned char quoted_insert();
     unsigned char word_rubout();
     unsigned char word_rubout_start();
@@ -267,6 +323,9 @@ private:
     bool find_match(int from, bool again);
     void update_prompt();
     void end_search();
+    std::wstring history_entry(int index) const;  // 0 the newest
+    void note_glue();
+    void write_note(const std::string& note);
 
     RUN_VIEW view;
     char* complaint_text = nullptr;  // libedit's own messages, in memory: they must never
@@ -275,12 +334,15 @@ private:
     History* history;
     EditLine* editor;
 
+    HISTORY_FILE history_file;
+
     KEY_DECODER decoder;
     TERMINAL_INPUT terminal;
     std::array<std::wstring, action_count> sequences;
-    std::array<wchar_t, 64> queue{};  // characters for libedit, taken before any key is read
-    std::size_t queue_start = 0;
-    std::size_t queue_end = 0;
+    std::wstring queue;               // characters for libedit, taken before any key is read
+    std::size_t queue_start = 0;      // queue[queue_start..] are still to be taken
+    bool pasting = false;             // between the terminal's marks of a paste
+    bool last_line_glues = false;     // the last line handed out ended in a token, no blank
     bool alt_pending = false;         // Escape was typed alone: the next key comes with Alt
     bool ctrl_x_pending = false;      // Ctrl-X was typed: Ctrl-X again exchanges cursor and mark
     termios editing_settings{};       // the terminal as libedit has set it up for this line
@@ -300,6 +362,9 @@ private:
     std::size_t search_saved_cursor = 0;
     int search_match = -1;            // the history entry shown, 0 the newest; -1 none
     bool search_failed = false;
+
+    int browse_index = -1;            // the entry Up and Down have shown, 0 the newest; -1 none
+    std::wstring browse_saved;        // the line being typed when Up was first pressed
 };
 
 LINE_EDITOR& editor_of(EditLine* editor)
@@ -350,16 +415,24 @@ const FUNCTION functions[] = {
     {L"forth-show-listing", L"Show a listing below the line", call<&LINE_EDITOR::show_listing>},
     {L"forth-drop-line", L"Drop the line", call<&LINE_EDITOR::drop_line>},
     {L"forth-suspend", L"Suspend the program", call<&LINE_EDITOR::suspend>},
+    {L"forth-subs", L"List the subs and their text", call<&LINE_EDITOR::show_subs>},
+    {L"forth-token-left", L"Move to the start of the token before", call<&LINE_EDITOR::token_left>},
+    {L"forth-token-right", L"Move to the end of the token after", call<&LINE_EDITOR::token_right>},
+    {L"forth-history-older", L"The line before in the history", call<&LINE_EDITOR::history_older>},
+    {L"forth-history-newer", L"The line after in the history", call<&LINE_EDITOR::history_newer>},
 };
 
 LINE_EDITOR::LINE_EDITOR(const RUN_VIEW& run_view)
     : view{run_view}, complaints{open_memstream(&complaint_text, &complaint_size)}, history{history_init()},
-      editor{complaints != nullptr ? el_init("forth", stdin, stdout, complaints) : nullptr}
+      editor{complaints != nullptr ? el_init("forth", stdin, stdout, complaints) : nullptr},
+      history_file{history_file_path(std::getenv("FORTH_HISTORY"), std::getenv("XDG_STATE_HOME"), std::getenv("HOME"))}
 {
+    write_note(history_file.take_note());
     if (editor == nullptr || history == nullptr) return;
     HistEvent event;
     ::history(history, &event, H_SETSIZE, history_lines);
     ::history(history, &event, H_SETUNIQUE, 1);
+    for (const std::string& line : history_file.lines()) ::history(history, &event, H_ENTER, line.c_str());
     el_set(editor, EL_EDITOR, "emacs");
     el_wset(editor, EL_PROMPT, prompt_of);
     // The editor takes its signals itself (SIGNALS_WHILE_READING): libedit's handlers would
@@ -373,7 +446,7 @@ LINE_EDITOR::LINE_EDITOR(const RUN_VIEW& run_view)
     for (const FUNCTION& function : functions) el_wset(editor, EL_ADDFN, function.name, function.help, function.function);
     for (std::size_t i = 0; i < action_count; ++i) {
         sequences[i] = action_sequence(i);
-        el_wset(editor, EL_BIND, sequences[i].c_str(), action_functions[i], static_cast<const wchar_t*>(nullptr));
+        el_wset(editor, EL_BIND, sequences[i].c_str(), action_bindings[i].function, static_cast<const wchar_t*>(nullptr));
     }
     // Keys that differ from libedit's emacs map, to do what users of shells expect: there
     // Ctrl-R searches with patterns, Ctrl-W cuts to a mark, Ctrl-U kills the whole line,
@@ -387,6 +460,8 @@ LINE_EDITOR::LINE_EDITOR(const RUN_VIEW& run_view)
         {L"^W", L"forth-word-rubout"},
         {L"^U", L"vi-kill-line-prev"},
         {L"^X", L"ed-unassigned"},
+        {L"^P", L"forth-history-older"},
+        {L"^N", L"forth-history-newer"},
     };
     for (const auto& binding : bindings)
         el_wset(editor, EL_BIND, binding[0], binding[1], static_cast<const wchar_t*>(nullptr));
@@ -395,7 +470,7 @@ LINE_EDITOR::LINE_EDITOR(const RUN_VIEW& run_view)
         const char* capability;
         KEY key;
     } terminal_keys[] = {{"kh", KEY::home},  {"@7", KEY::end},  {"kD", KEY::delete_character}, {"ku", KEY::up},
-                         {"kd", KEY::down}, {"kl", KEY::left}, {"kr", KEY::right}};
+                         {"kd", KEY::down}, {"kl", KEY::left}, {"kr", KEY::right}, {"k2", KEY::show_subs}};
     for (const auto& terminal_key : terminal_keys) {
         const char* sequence = nullptr;
         if (el_get(editor, EL_GETTC, terminal_key.capability, &sequence) == 0 && sequence != nullptr)
@@ -434,9 +509,13 @@ LINE_STATUS LINE_EDITOR::read_line(char* dest, std::size_t room, std::size_t& le
         el_resize(editor);
     }
     have_editing_settings = false;
+    browse_index = -1;
+    note_glue();
+    write_to_terminal(paste_marks_on, sizeof paste_marks_on - 1);
     int count = 0;
     const char* const text = el_gets(editor, &count);
     const int read_errno = errno;
+    write_to_terminal(paste_marks_off, sizeof paste_marks_off - 1);
     if (text == nullptr) {
         if (count < 0) {
             error_number = read_errno;
@@ -446,11 +525,16 @@ LINE_STATUS LINE_EDITOR::read_line(char* dest, std::size_t room, std::size_t& le
     }
     std::string_view line{text, static_cast<std::size_t>(count)};
     if (line.ends_with('\n')) line.remove_suffix(1);
-    if (line.find_first_not_of(" \t") != std::string_view::npos) {
+    const std::string kept{line.substr(0, line.find('\0'))};
+    if (kept.find_first_not_of(" \t") != std::string::npos) {
         HistEvent event;
-        ::history(history, &event, H_ENTER, std::string{line}.c_str());
+        ::history(history, &event, H_ENTER, kept.c_str());
+        // Before the line runs: a line that fails is kept as well, to be fixed in the next run.
+        history_file.add(kept);
+        write_note(history_file.take_note());
     }
     line = line.substr(0, line.find('\0'));  // the line ends at its first NUL, as when read plainly
+    if (!line.empty()) last_line_glues = !is_separator(line.back());
     length = line.size();
     std::memcpy(dest, line.data(), std::min(length, room));
     return length > room ? LINE_STATUS::too_long : LINE_STATUS::line;
@@ -458,8 +542,11 @@ LINE_STATUS LINE_EDITOR::read_line(char* dest, std::size_t room, std::size_t& le
 
 void LINE_EDITOR::push_character(wchar_t character)
 {
-    if (queue_start == queue_end) queue_start = queue_end = 0;
-    if (queue_end < queue.size()) queue[queue_end++] = character;
+    if (queue_start == queue.size()) {
+        queue.clear();
+        queue_start = 0;
+    }
+    queue += character;
 }
 
 void LINE_EDITOR::push(ACTION action)
@@ -473,13 +560,13 @@ int LINE_EDITOR::read_character(wchar_t* character)
 {
     if (!have_editing_settings) have_editing_settings = ::tcgetattr(STDIN_FILENO, &editing_settings) == 0;
     for (;;) {
-        if (queue_start != queue_end) {
+        if (queue_start != queue.size()) {
             *character = queue[queue_start++];
             return 1;
         }
         take_signals();
-        if (queue_start != queue_end) continue;
-        const KEY_EVENT event = decoder.next(terminal);
+        if (queue_start != queue.size()) continue;
+        const KEY_EVENT event = pasting ? decoder.next_pasted(terminal) : decoder.next(terminal);
         switch (event.key) {
         case KEY::end_of_input: return 0;
         case KEY::read_failed: return -1;
@@ -491,6 +578,12 @@ int LINE_EDITOR::read_character(wchar_t* character)
 
 void LINE_EDITOR::dispatch(KEY_EVENT event)
 {
+    // Pasted text is characters: no key typed before it (Escape, Ctrl-X) combines with it.
+    if (event.key == KEY::paste_start || event.key == KEY::paste_end) {
+        pasting = event.key == KEY::paste_start;
+        alt_pending = ctrl_x_pending = false;
+        return;
+    }
     if (searching) {
         search_event = event;
         push(ACTION::search_key);
@@ -515,17 +608,22 @@ void LINE_EDITOR::dispatch(KEY_EVENT event)
         else push_character(static_cast<wchar_t>(event.character));
         return;
     case KEY::escape: alt_pending = true; return;
-    case KEY::up: push(ACTION::history_up); return;
-    case KEY::down: push(ACTION::history_down); return;
+    case KEY::up: push(ACTION::history_older); return;
+    case KEY::down: push(ACTION::history_newer); return;
     case KEY::left: push(ACTION::char_left); return;
     case KEY::right: push(ACTION::char_right); return;
     case KEY::home: push(ACTION::move_home); return;
     case KEY::end: push(ACTION::move_end); return;
     case KEY::delete_character: push(ACTION::delete_character); return;
-    case KEY::word_left: push(ACTION::word_left); return;
-    case KEY::word_right: push(ACTION::word_right); return;
-    case KEY::delete_word_before: push(ACTION::delete_word_before); return;
-    case KEY::delete_word_after: push(ACTION::delete_word_after); return;
+    case KEY::word_left: push(ACTION::token_left); return;
+    case KEY::word_right: push(ACTION::token_right); return;
+    case KEY::delete_word_before: word_rubout(); return;
+    case KEY::delete_word_after:  // killed, as Ctrl-W does, so that Ctrl-Y brings it back
+        push(ACTION::set_mark);
+        push(ACTION::token_right);
+        push(ACTION::kill_region);
+        return;
+    case KEY::show_subs: push(ACTION::show_subs); return;
     case KEY::capitalize_word: push(ACTION::capitalize_word); return;
     case KEY::upper_case_word: push(ACTION::upper_case_word); return;
     case KEY::lower_case_word: push(ACTION::lower_case_word); return;
@@ -654,6 +752,7 @@ unsigned char LINE_EDITOR::show_listing()
 // follows, which forgets where Up and Down had got to.
 unsigned char LINE_EDITOR::drop_line()
 {
+    browse_index = -1;
     (void)std::fputs("^C\n", stdout);
     el_wdeletestr(editor, static_cast<int>(cursor_offset()));  // the cursor is at the end
     redraw_fresh();
@@ -668,6 +767,7 @@ unsigned char LINE_EDITOR::suspend()
 {
     termios editing{};
     const bool have_editing = ::tcgetattr(STDIN_FILENO, &editing) == 0;
+    write_to_terminal(paste_marks_off, sizeof paste_marks_off - 1);
     (void)::tcsetattr(STDIN_FILENO, TCSADRAIN, &settings_between_lines);
     continued = 0;
     struct sigaction stop{};
@@ -687,6 +787,7 @@ unsigned char LINE_EDITOR::suspend()
     ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
     ::sigaction(SIGTSTP, &flag, nullptr);
     if (have_editing) (void)::tcsetattr(STDIN_FILENO, TCSADRAIN, &editing);
+    write_to_terminal(paste_marks_on, sizeof paste_marks_on - 1);
     move_cursor_to(saved_cursor);
     if (continued == 0) return CC_CURSOR;
     continued = 0;
@@ -759,6 +860,93 @@ unsigned char LINE_EDITOR::show_stack()
     return CC_NORM;
 }
 
+// F2, Alt-T: every sub defined so far with the text it keeps, oldest first.
+unsigned char LINE_EDITOR::show_subs()
+{
+    if (view.subs == nullptr) return CC_REFRESH_BEEP;
+    std::string text;
+    for (const std::string& sub : view.subs()) text += sub + '\n';
+    if (text.empty()) text = "no subs defined yet\n";
+    list_below(std::move(text));
+    return CC_NORM;
+}
+
+// Word motion goes by the interpreter's tokens, as Ctrl-W does: "10 2 / ." has four words.
+unsigned char LINE_EDITOR::token_left()
+{
+    const LineInfoW* const info = el_wline(editor);
+    const wchar_t* at = info->cursor;
+    while (at != info->buffer && is_blank(at[-1])) --at;
+    while (at != info->buffer && !is_blank(at[-1])) --at;
+    move_cursor_to(static_cast<std::size_t>(at - info->buffer));
+    return CC_CURSOR;
+}
+
+unsigned char LINE_EDITOR::token_right()
+{
+    const LineInfoW* const info = el_wline(editor);
+    const wchar_t* at = info->cursor;
+    while (at != info->lastchar && is_blank(*at)) ++at;
+    while (at != info->lastchar && !is_blank(*at)) ++at;
+    move_cursor_to(static_cast<std::size_t>(at - info->buffer));
+    return CC_CURSOR;
+}
+
+std::wstring LINE_EDITOR::history_entry(int index) const
+{
+    HistEvent event;
+    int at = 0;
+    for (int found = ::history(history, &event, H_FIRST); found != -1; found = ::history(history, &event, H_NEXT), ++at)
+        if (at == index) return widen(event.str);
+    return {};
+}
+
+// Up and Down (and Ctrl-P, Ctrl-N) through the history, from where the last of them, or a
+// search, left off; the line being typed is kept, and Down past the newest line brings it back.
+unsigned char LINE_EDITOR::history_older()
+{
+    HistEvent event;
+    if (::history(history, &event, H_GETSIZE) == -1 || browse_index + 1 >= event.num) return CC_REFRESH_BEEP;
+    if (browse_index < 0) {
+        const LineInfoW* const info = el_wline(editor);
+        browse_saved.assign(info->buffer, info->lastchar);
+    }
+    ++browse_index;
+    const std::wstring entry = history_entry(browse_index);
+    replace_line(entry, entry.size());
+    return CC_REFRESH;
+}
+
+unsigned char LINE_EDITOR::history_newer()
+{
+    if (browse_index < 0) return CC_REFRESH_BEEP;
+    --browse_index;
+    const std::wstring entry = browse_index < 0 ? browse_saved : history_entry(browse_index);
+    replace_line(entry, entry.size());
+    return CC_REFRESH;
+}
+
+// Lines are stored back to back: while a loop is open, a line that ends in a token runs
+// that token into the next line's first when the loop goes round. Said before it happens,
+// on the terminal, above the next line.
+void LINE_EDITOR::note_glue()
+{
+    if (!last_line_glues || view.open_loops == nullptr || view.open_loops().empty()) return;
+    last_line_glues = false;
+    static constexpr char note[] =
+        "note: a loop is open and this line ends without a blank, so its last token will run into "
+        "the next line's first; end the line with a blank to keep them apart\n";
+    write_to_terminal(note, sizeof note - 1);
+}
+
+void LINE_EDITOR::write_note(const std::string& note)
+{
+    if (note.empty()) return;
+    (void)std::fflush(stdout);
+    (void)std::fputs(note.c_str(), stderr);
+    (void)std::fflush(stderr);
+}
+
 // Ctrl-V: the next key's character goes into the line as it is (a control character, or a
 // Tab that would complete otherwise); a key that is no character inserts nothing.
 unsigned char LINE_EDITOR::quoted_insert()
@@ -788,8 +976,8 @@ unsigned char LINE_EDITOR::word_rubout_start()
     const LineInfoW* const info = el_wline(editor);
     rubout_cursor = static_cast<std::size_t>(info->cursor - info->buffer);
     const wchar_t* start = info->cursor;
-    while (start != info->buffer && (start[-1] == L' ' || start[-1] == L'\t')) --start;
-    while (start != info->buffer && start[-1] != L' ' && start[-1] != L'\t') --start;
+    while (start != info->buffer && is_blank(start[-1])) --start;
+    while (start != info->buffer && !is_blank(start[-1])) --start;
     move_cursor_to(static_cast<std::size_t>(start - info->buffer));
     return CC_NORM;
 }
@@ -849,6 +1037,12 @@ bool LINE_EDITOR::find_match(int from, bool again)
 void LINE_EDITOR::end_search()
 {
     if (!search_query.empty()) last_query = search_query;
+    // Up and Down go on from the line found, as in a shell; Down past the newest line gives
+    // back what was typed before the search.
+    if (search_match >= 0) {
+        browse_index = search_match;
+        browse_saved = search_saved_line;
+    }
     searching = false;
     update_prompt();
 }
@@ -860,6 +1054,7 @@ unsigned char LINE_EDITOR::search_key()
     bool beep = false;
     if (event.key == KEY::escape || c == 0x07) {  // Escape, Ctrl-G: the line as it was
         replace_line(search_saved_line, search_saved_cursor);
+        search_match = -1;
         end_search();
         return CC_REFRESH;
     }

@@ -27,6 +27,7 @@ struct RUN_VIEW {
     WORD_NAMES names;
     std::string (*data_stack)();               // bottom to top as `.` writes the values; "" when empty
     std::vector<std::string> (*open_loops)();  // one text per open loop, innermost first
+    std::vector<std::string> (*subs)();        // one text per sub, oldest first: ": NAME body ;"
 };
 
 // The editor on standard input and standard output, which must both be terminals; null

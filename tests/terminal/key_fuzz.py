@@ -93,7 +93,7 @@ class Session:
         self.before = self.pty.settings()
         self.log_dir = log_dir
         self.home = tempfile.TemporaryDirectory()
-        env = {"TERM": self.term, "HOME": self.home.name,
+        env = {"TERM": self.term, "HOME": self.home.name, "XDG_STATE_HOME": os.path.join(self.home.name, "state"),
                "ASAN_OPTIONS": f"log_path={log_dir}/asan:detect_leaks=1",
                "UBSAN_OPTIONS": f"log_path={log_dir}/ubsan:print_stacktrace=1"}
         self.typed = []  # what was done, for the report of a failure

@@ -106,13 +106,16 @@ class WithHome(unittest.TestCase):
         cls.home = tempfile.TemporaryDirectory()
         with open(os.path.join(cls.home.name, ".editrc"), "wb") as editrc:
             editrc.write(EDITRC)
+        cls.state = tempfile.TemporaryDirectory()
 
     @classmethod
     def tearDownClass(cls):
         cls.home.cleanup()
+        cls.state.cleanup()
 
     def env(self, term="xterm"):
-        return {"TERM": term, "HOME": self.home.name}
+        """A history of its own for each run: no test sees another's lines."""
+        return {"TERM": term, "HOME": self.home.name, "XDG_STATE_HOME": tempfile.mkdtemp(dir=self.state.name)}
 
 
 class LineEditing(WithHome):
@@ -180,7 +183,7 @@ class LineEditing(WithHome):
                 session.line(*keys, answer=answer)
 
     def test_search_shows_what_it_found(self):
-        session = Session(self, env={"TERM": "vt100", "HOME": self.home.name})
+        session = Session(self, env=self.env("vt100"))
         session.line(b"65 EMIT", answer=b"A ok")
         session.line(b"1 . ", answer=b"1  ok")
         session.after(ctrl("R"), b"E")
@@ -422,8 +425,9 @@ class TerminalKeys(WithHome):
             rows.append(("Alt-Backspace: the word before", key, [b"5 . ZZZ", key], b"5  ok"))
         for key in forms(b"\x1bd", b"\x1bD", b"\x1b[3;5~", names=("kDC5",)):
             rows.append(("Alt-D, Ctrl-Delete: the word after", key, [b"ZZZ 5 .", ctrl("A"), key], b"5  ok"))
-        # Function keys, Shift-Tab, paste marks, reports, unknown Alt keys: dropped whole.
-        for key in forms(b"\x1bOP", b"\x1b[15~", b"\x1b[24;5~", b"\x1b[[A", b"\x1b[Z", b"\x1b[1;5P", b"\x1b[200~",
+        # Function keys, Shift-Tab, the end mark of a paste outside one, reports, unknown Alt
+        # keys: dropped whole.
+        for key in forms(b"\x1bOP", b"\x1b[15~", b"\x1b[24;5~", b"\x1b[[A", b"\x1b[Z", b"\x1b[1;5P", b"\x1b[201~",
                          b"\x1b[?1;2c", b"\x1bx", b"\x1b.", b"\x1b[99~", b"\x1b[1;5X"):
             rows.append(("a key the editor does not know", key, [b"1 .", key, b" 2 ."], b"1 2  ok"))
         return rows

@@ -18,6 +18,9 @@ import time
 
 JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
 
+PASTE_MODE = re.compile(rb"\x1b\[\?2004[hl]")
+PASTE_START, PASTE_END = b"\x1b[200~", b"\x1b[201~"
+
 BANNER = b"FORTH-Interpreter Version 1.0\r\nType QUIT to leave. Any error ends the run.\r\n\r\n"
 
 
@@ -28,7 +31,8 @@ class Pty:
         self.master, self.slave = os.openpty()
         os.set_blocking(self.master, False)
         self.resize(rows, columns)
-        self.seen = b""
+        self.raw = b""   # every byte the terminal was sent
+        self.seen = b""  # the same without the switches of bracketed paste, which show nothing
 
     def close(self):
         os.close(self.master)
@@ -54,9 +58,10 @@ class Pty:
                 chunk = os.read(self.master, 4096)
                 if not chunk:
                     break
-                self.seen += chunk
+                self.raw += chunk
         except (BlockingIOError, OSError):
             pass
+        self.seen = PASTE_MODE.sub(b"", self.raw)
         return self.seen
 
     def fresh(self):

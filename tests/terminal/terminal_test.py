@@ -38,6 +38,9 @@ class KeyWait:
         self.home = tempfile.TemporaryDirectory()
         self.addCleanup(self.home.cleanup)
 
+    def env(self):
+        return {"TERM": self.TERM, "HOME": self.home.name, "XDG_STATE_HOME": os.path.join(self.home.name, "state")}
+
     def wait_until_reading(self):
         # The line editor turns the terminal's echo off while it reads a line, and draws what
         # is typed itself; typed any earlier, the terminal would echo it as well.
@@ -45,7 +48,7 @@ class KeyWait:
             self.pty.wait_for(lambda: not self.pty.echo_is_on(), "the line editor to read")
 
     def start(self, stdin):
-        return self.pty.start(BINARY, {"TERM": self.TERM, "HOME": self.home.name}, stdin=stdin)
+        return self.pty.start(BINARY, self.env(), stdin=stdin)
 
     def expect_wait_then_key(self, process, key, then=b""):
         """Waits for the hint, types the key and then (at typing speed) the bytes `then`."""
@@ -119,7 +122,7 @@ class KeyWait:
         with tempfile.TemporaryFile() as program, tempfile.TemporaryFile() as output:
             program.write(b"1 .\n5 +\n")
             program.seek(0)
-            process = self.pty.start(BINARY, {"TERM": self.TERM, "HOME": self.home.name}, stdin=program,
+            process = self.pty.start(BINARY, self.env(), stdin=program,
                                      stdout=output)
             self.pty.wait_for(lambda: self.pty.seen.endswith(HINT), "the hint")
             # Before it only the error report, on standard error (the terminal here).
