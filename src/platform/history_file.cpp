@@ -56,7 +56,7 @@ READ_RESULT read_history(const std::string& path)
     // Non-blocking: opening a FIFO put there must not wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        if (errno != ENOENT) result = {{}, "cannot be read", errno};
+        if (errno != ENOENT && errno != ENOTDIR) result = {{}, "cannot be read", errno};  // none yet: no fault
         return result;
     }
     struct stat status{};

@@ -302,7 +302,7 @@ KEY_EVENT KEY_DECODER::next_pasted(BYTE_SOURCE& source)
     for (;;) {
         const int byte = take(source, false);
         const bool follows_cr = after_pasted_cr;
-        after_pasted_cr = byte == '\r';
+        if (byte >= 0) after_pasted_cr = byte == '\r';  // a signal between CR and LF changes nothing
         switch (byte) {
         case BYTE_SOURCE::ended: return {KEY::end_of_input, 0};
         case BYTE_SOURCE::failed: return {KEY::read_failed, 0};

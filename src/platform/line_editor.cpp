@@ -427,7 +427,6 @@ LINE_EDITOR::LINE_EDITOR(const RUN_VIEW& run_view)
       editor{complaints != nullptr ? el_init("forth", stdin, stdout, complaints) : nullptr},
       history_file{history_file_path(std::getenv("FORTH_HISTORY"), std::getenv("XDG_STATE_HOME"), std::getenv("HOME"))}
 {
-    write_note(history_file.take_note());
     if (editor == nullptr || history == nullptr) return;
     HistEvent event;
     ::history(history, &event, H_SETSIZE, history_lines);
@@ -438,6 +437,9 @@ LINE_EDITOR::LINE_EDITOR(const RUN_VIEW& run_view)
     // The editor takes its signals itself (SIGNALS_WHILE_READING): libedit's handlers would
     // leave a resumed line undrawn and end the process at Ctrl-C.
     el_set(editor, EL_SIGNAL, 0);
+    // While a line is edited, CR comes as it is: a pasted CR LF is one line end, which a CR
+    // turned into LF would make two. Enter then sends CR, which ends the line as LF does.
+    el_set(editor, EL_SETTY, "-d", "-icrnl", "-inlcr", static_cast<const char*>(nullptr));
     el_set(editor, EL_HIST, ::history, history);
     el_set(editor, EL_CLIENTDATA, this);
     el_set(editor, EL_GETCFN, read_key);
@@ -510,6 +512,7 @@ LINE_STATUS LINE_EDITOR::read_line(char* dest, std::size_t room, std::size_t& le
     }
     have_editing_settings = false;
     browse_index = -1;
+    write_note(history_file.take_note());  // reading it at the start, below the banner
     note_glue();
     write_to_terminal(paste_marks_on, sizeof paste_marks_on - 1);
     int count = 0;

@@ -15,6 +15,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -167,6 +168,40 @@ class KeyWaitWithTheLineEditor(KeyWait, unittest.TestCase):
 
 class KeyWaitWithThePlainReader(KeyWait, unittest.TestCase):
     TERM = "dumb"
+
+
+class Background(unittest.TestCase):
+    """A run started in the background ("forth < prog > out 2> err &" at a shell with job
+    control) ends at its error at once, with status 1: no key wait, no change to the
+    terminal's settings, and nothing that would stop it (TOSTOP is set, as some users have it)."""
+
+    def test_ends_at_its_error_without_stopping(self):
+        pty = Pty()
+        self.addCleanup(pty.close)
+        settings = pty.settings()
+        settings[3] |= termios.TOSTOP
+        termios.tcsetattr(pty.slave, termios.TCSANOW, settings)
+        before = pty.settings()
+        files = tempfile.TemporaryDirectory()
+        self.addCleanup(files.cleanup)
+        names = [os.path.join(files.name, name) for name in ("prog.fs", "out", "err")]
+        for name, content in zip(names, (b"1 2 .\n5 0 /\n3 .\n", b"", b"")):
+            with open(name, "wb") as file:
+                file.write(content)
+        home = os.path.join(files.name, "home")
+        started = time.monotonic()
+        job = pty.start_job(BINARY, {"TERM": "xterm", "HOME": home, "XDG_STATE_HOME": os.path.join(home, "state")},
+                            background=names)
+        self.addCleanup(job.end)
+        self.assertEqual(job.next_event(), "exited 1")
+        self.assertLess(time.monotonic() - started, 5)
+        with open(names[1], "rb") as out:
+            self.assertEqual(out.read().split(b"\n")[-2:], [b"ERROR: Division by zero", b""])
+        with open(names[2], "rb") as err:
+            self.assertIn(b"error: Division by zero", err.read())
+        self.assertEqual(pty.settings(), before)
+        self.assertEqual(pty.drain(), b"", "the background run wrote to the terminal")
+        self.assertFalse(os.path.exists(home), "a background run with its input from a file wrote a history")
 
 
 class NoTerminal(unittest.TestCase):
