@@ -1,5 +1,5 @@
 // The history file; see history_file.h. Tests: unit/history_file_test.cpp,
-// tests/terminal/history_test.py.
+// tests/terminal/line_editing_test.py (HistoryFile).
 #include "platform/history_file.h"
 
 #include <cerrno>

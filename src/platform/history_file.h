@@ -13,7 +13,7 @@
 // or not in the format above) is left alone for the whole run: nothing read, nothing written,
 // one note. A write that fails gives one note and ends the writing for the run. At most one
 // note per run in all, and none ever ends or changes a run. Tests: unit/history_file_test.cpp,
-// tests/terminal/history_test.py.
+// tests/terminal/line_editing_test.py (HistoryFile).
 #pragma once
 #include <cstddef>
 #include <string>

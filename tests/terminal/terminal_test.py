@@ -19,7 +19,7 @@ import termios
 import time
 import unittest
 
-from pty_support import BANNER, Pty, wait_exit
+from pty_support import BANNER, Pty, Screen, wait_exit
 
 BINARY = None
 
@@ -85,6 +85,29 @@ class KeyWait:
         self.assertEqual(self.pty.seen, BANNER + b"1 2 + .\r\n3  ok\r\n5 +\r\nERROR: Stack underflow\r\n"
                          b"<stdin>:2:3: error: Stack underflow\r\n    2 | 5 +\r\n      |   ^\r\n"
                          b"note: data stack (bottom to top): 5\r\n" + HINT + HINT_ERASED)
+
+    def test_the_hint_is_erased_in_a_narrow_window(self):
+        # Cut to what fits in a row short of its last column, so that all of it is erased.
+        for columns in (29, 20, 10, 2):
+            with self.subTest(columns=columns):
+                pty = Pty(columns=columns)
+                self.addCleanup(pty.close)
+                process = pty.start(BINARY, self.env())
+                pty.wait_for(lambda: pty.seen.startswith(BANNER), "the banner")
+                if self.TERM != "dumb":
+                    pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read")
+                os.write(pty.master, b"5 +\n")
+                shown = HINT[:columns - 1]
+                pty.wait_for(lambda: pty.seen.endswith(b"\r\n" + shown), "the hint")
+                time.sleep(0.2)
+                os.write(pty.master, b"k")
+                self.assertEqual(wait_exit(process), 1)
+                time.sleep(0.05)
+                self.assertTrue(pty.drain().endswith(shown + b"\r" + b" " * len(shown) + b"\r"), pty.seen[-80:])
+                screen = Screen(columns)
+                screen.feed(pty.seen)
+                self.assertEqual(screen.lines()[-1], "")
+                self.assertEqual((screen.column, screen.pending_wrap), (0, False))
 
     def test_ctrl_c_is_just_the_key(self):
         # Signals are off while the key is read: Ctrl-C cannot kill the process with echo off.
