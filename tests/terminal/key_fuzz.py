@@ -112,6 +112,7 @@ class Session:
         self.home.cleanup()
 
     def fail(self, what):
+        self.pty.drain()
         raise Failure(f"session {self.number} (TERM={self.term}, {self.columns}x{self.rows}): {what}\n"
                       f"typed: {self.typed!r}\nlast output: {self.pty.seen[-600:]!r}")
 
