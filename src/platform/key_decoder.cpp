@@ -314,16 +314,16 @@ KEY_EVENT KEY_DECODER::next_pasted(BYTE_SOURCE& source)
             return {KEY::character, U'\r'};
         case escape_byte: {
             std::size_t matched = 0;
-            int next = -1;
+            int after = -1;
             while (matched < end_mark.size()) {
-                next = take(source, true);
-                if (next != static_cast<unsigned char>(end_mark[matched])) break;
+                after = take(source, true);
+                if (after != static_cast<unsigned char>(end_mark[matched])) break;
                 ++matched;
             }
             if (matched == end_mark.size()) return {KEY::paste_end, 0};
             // Not the end: the Escape is a blank, and what followed it is text.
             for (std::size_t i = 0; i < matched; ++i) put_back(static_cast<unsigned char>(end_mark[i]));
-            put_back(next);
+            put_back(after);
             return {KEY::character, U' '};
         }
         default: break;
