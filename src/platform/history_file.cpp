@@ -149,7 +149,8 @@ public:
 
 std::string history_file_path(const char* forth_history, const char* xdg_state_home, const char* home)
 {
-    if (forth_history != nullptr) return forth_history;  // "" turns the history file off
+    // "" turns the history file off; so does /dev/null, as people write it for that.
+    if (forth_history != nullptr) return std::string_view{forth_history} == "/dev/null" ? "" : forth_history;
     // The XDG rule: a relative value is invalid and is ignored.
     if (xdg_state_home != nullptr && xdg_state_home[0] == '/') return std::string{xdg_state_home} + "/forth/history";
     if (home != nullptr && home[0] != '\0') return std::string{home} + "/.local/state/forth/history";

@@ -26,7 +26,7 @@ inline constexpr std::size_t history_file_longest = 4096;    // longer lines are
 inline constexpr std::size_t history_file_bytes = history_file_lines * (history_file_longest + 1);
 
 // Where the history is kept, from the environment's values (null when unset): FORTH_HISTORY
-// when set, none when it is set but empty; else $XDG_STATE_HOME/forth/history when that is
+// when set, none when it is set but empty or /dev/null; else $XDG_STATE_HOME/forth/history when that is
 // an absolute path, else $HOME/.local/state/forth/history; none without a HOME. "" for none.
 std::string history_file_path(const char* forth_history, const char* xdg_state_home, const char* home);
 

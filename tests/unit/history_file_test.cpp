@@ -76,6 +76,7 @@ TEST(HistoryFile, Place)
         {nullptr, "", "/home/ann", "/home/ann/.local/state/forth/history"},
         {"/tmp/mine", "/var/state", "/home/ann", "/tmp/mine"},
         {"", "/var/state", "/home/ann", ""},  // set but empty: no history file
+        {"/dev/null", "/var/state", "/home/ann", ""},
         {nullptr, nullptr, nullptr, ""},
         {nullptr, nullptr, "", ""},
     };
