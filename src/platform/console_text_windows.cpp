@@ -91,6 +91,29 @@ std::u16string utf16_from_utf8(std::string_view text)
     return out;
 }
 
+std::u16string console_text(std::string_view utf8)
+{
+    std::u16string text;
+    for (const char16_t c : utf16_from_utf8(utf8)) {
+        if (c == u'\n') text += u'\r';
+        text += c;
+    }
+    return text;
+}
+
+std::size_t complete_utf8_length(std::string_view bytes)
+{
+    // Back over at most three continuation bytes to the last lead byte, and keep it back
+    // if the bytes after it are fewer than it announces.
+    std::size_t back = 0;
+    while (back < 3 && back < bytes.size() && (static_cast<unsigned char>(bytes[bytes.size() - 1 - back]) & 0xC0) == 0x80)
+        ++back;
+    if (back == bytes.size()) return bytes.size();
+    const auto lead = static_cast<unsigned char>(bytes[bytes.size() - 1 - back]);
+    const std::size_t wanted = lead >= 0xF8 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return wanted > back + 1 ? bytes.size() - 1 - back : bytes.size();
+}
+
 CONSOLE_READ classify_console_read(std::u16string_view got)
 {
     if (got.empty() || got.front() == u'\x1A') return {CONSOLE_READ_KIND::end, {}};

@@ -14,6 +14,12 @@ std::string utf8_from_utf16(std::u16string_view text);
 // UTF-16 of UTF-8 text; a byte that starts no valid sequence becomes U+FFFD.
 std::u16string utf16_from_utf8(std::string_view text);
 
+// Output for the console: UTF-8 as UTF-16, each LF as CR LF.
+std::u16string console_text(std::string_view utf8);
+// How much of bytes written in pieces can go to the console now: all but a UTF-8 sequence
+// cut short at the end (at most three bytes), which waits for the rest of it.
+std::size_t complete_utf8_length(std::string_view bytes);
+
 // What one cooked ReadConsoleW handed back. The console ends a line typed with Enter in
 // CR LF, stops at a Tab (its control wake-up) with the Tab put where the cursor stood, and
 // takes Ctrl-Z at the start of a line, then Enter, for the end of input as the C runtime does.

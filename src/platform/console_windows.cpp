@@ -1,7 +1,7 @@
 // The console on Windows; see console.h. Standard input is read as bytes (binary mode), as
 // on every platform, so a CR before the LF stays part of the line; standard output and
 // standard error stay in the C runtime's text mode, which ends each line in CR LF, the
-// platform's line end. When standard input is a console, lines are read through the
+// platform's line end; on a console they are written to it as UTF-16, lines in CR LF too. When standard input is a console, lines are read through the
 // console's own line editing (cooked ReadConsoleW: arrows, history, F7's list), with Tab
 // completing a name through the read's control wake-up; the console's code pages are UTF-8
 // for the run. Ctrl-C while a line is typed drops that line; Ctrl-C while a line runs ends
@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
+#include <iostream>
+#include <streambuf>
 #include <string>
 #include <windows.h>
 
@@ -74,15 +76,49 @@ static void write_console(HANDLE out, std::u16string_view text)
     }
 }
 
-static std::u16string console_text(std::string_view utf8)
-{
-    std::u16string text;
-    for (const char16_t c : utf16_from_utf8(utf8)) {
-        if (c == u'\n') text += u'\r';
-        text += c;
+// Standard output or standard error on the console itself: the bytes, UTF-8, written as
+// UTF-16, so that they show as written whatever the C runtime makes of a console (Wine's
+// converts its bytes from the ANSI code page) and whatever the console's code page.
+class CONSOLE_OUTPUT final : public std::streambuf {
+public:
+    explicit CONSOLE_OUTPUT(HANDLE console) : out{console} { setp(area, area + sizeof area); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!write_out()) return traits_type::eof();
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+        return c;
     }
-    return text;
-}
+
+    int sync() override { return write_out() ? 0 : -1; }
+
+private:
+    // Everything but a character cut short at the end, which stays for the next write.
+    bool write_out()
+    {
+        std::string bytes{held};
+        bytes.append(pbase(), pptr());
+        setp(area, area + sizeof area);
+        const std::size_t complete = complete_utf8_length(bytes);
+        held = bytes.substr(complete);
+        const std::u16string text = console_text(std::string_view{bytes}.substr(0, complete));
+        std::u16string_view rest = text;
+        while (!rest.empty()) {
+            DWORD written = 0;
+            const auto count = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 4096));
+            if (WriteConsoleW(out, rest.data(), count, &written, nullptr) == 0 || written == 0) return false;
+            rest.remove_prefix(written);
+        }
+        return true;
+    }
+
+    HANDLE out;
+    std::string held;  // at most three bytes
+    char area[4096];
+};
 
 // Lines typed at the console, through its cooked read. A line it hands out is handled
 // exactly as a line the plain reader hands out (the CR LF of Enter is not part of it).
@@ -226,6 +262,9 @@ std::unique_ptr<LINE_SOURCE> open_standard_input(const RUN_VIEW& view)
     const bool input_is_console = is_console(input);
     const bool output_is_console = is_console(output);
     if (input_is_console || output_is_console) set_up_console(input, input_is_console, output_is_console);
+    // Flushed at exit, while the program's last output is still on its way: never destroyed.
+    if (output_is_console) std::cout.rdbuf(new CONSOLE_OUTPUT{output});
+    if (const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE); is_console(errors)) std::cerr.rdbuf(new CONSOLE_OUTPUT{errors});
     if (input_is_console) {
         // Tab's redrawing and lists go to the console even when standard output is redirected.
         const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -60,6 +60,43 @@ TEST(ConsoleText, ReplacesWhatIsNotText)
         EXPECT_EQ(units(utf16_from_utf8(c.utf8)), units(c.utf16)) << "UTF-8 bytes: " << c.utf8.size();
 }
 
+TEST(ConsoleText, OutputForTheConsoleEndsLinesInCrLf)
+{
+    const struct {
+        std::string_view utf8;
+        std::u16string_view text;
+    } cases[] = {
+        {"", u""},
+        {"3  ok\n", u"3  ok\r\n"},
+        {"\n\n", u"\r\n\r\n"},
+        {"a\rb\n", u"a\rb\r\n"},  // a CR of the program's own stays as it is
+        {"caf\xC3\xA9 ok\n", u"caf\u00E9 ok\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(units(console_text(c.utf8)), units(c.text)) << "UTF-8: " << c.utf8;
+}
+
+TEST(ConsoleText, ACharacterCutShortWaitsForItsRest)
+{
+    const struct {
+        std::string_view bytes;
+        std::size_t complete;
+    } cases[] = {
+        {"", 0},
+        {"ok\n", 3},
+        {"caf\xC3", 3},                 // the lead byte of two
+        {"caf\xC3\xA9", 5},             // whole
+        {"\xE2\x82", 0},                // two of three
+        {"x\xE2\x82\xAC", 4},           // whole
+        {"\xF0\x9F\x98", 0},            // three of four
+        {"\xF0\x9F\x98\x80", 4},
+        {"a\x80", 2},                    // a stray continuation byte goes out (as U+FFFD)
+        {"\x80\x80\x80\x80", 4},
+        {"a\xFF", 2},                    // no lead byte of anything
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(complete_utf8_length(c.bytes), c.complete) << "bytes: " << c.bytes.size();
+}
+
 TEST(ConsoleText, TellsWhatAReadHandedBack)
 {
     const struct {
