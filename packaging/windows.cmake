@@ -21,3 +21,17 @@ set(CPACK_PACKAGE_FILE_NAME forth-${PROJECT_VERSION}-windows-x86_64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)  # unpacks into a folder of that name
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+# The installer (packaging/forth.nsi), when Debian's nsis is there: a target of its own, as
+# forth-VERSION-windows-x86_64-setup.exe in the build tree.
+find_program(MAKENSIS makensis)
+if(MAKENSIS)
+    set(installer_stage ${PROJECT_BINARY_DIR}/packaging/installer-files)
+    add_custom_target(installer
+        COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${installer_stage}
+        COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${installer_stage}
+            -DOUTFILE=${PROJECT_BINARY_DIR}/forth-${PROJECT_VERSION}-windows-x86_64-setup.exe
+            ${PROJECT_SOURCE_DIR}/packaging/forth.nsi
+        DEPENDS forth
+        VERBATIM)
+endif()

@@ -7,12 +7,15 @@ The zip holds exactly forth.exe, LICENSE.txt and README-windows.txt in one folde
 the zip; the texts have CR LF line ends and say what the sources say; forth.exe is a 64-bit
 program that imports no DLL beyond those every Windows has (KERNEL32 and the C runtime
 msvcrt: the C++ library and the threads library are linked in statically); and the
-packaged forth.exe runs an example byte for byte, lines ending in CR LF.
+packaged forth.exe runs an example byte for byte, lines ending in CR LF. Then the
+installer (packaging/forth.nsi), installed and uninstalled under Wine.
 """
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 from pathlib import Path
@@ -76,6 +79,50 @@ class WindowsZip(unittest.TestCase):
         self.assertEqual(run.returncode, 0)
 
 
+def registry_value(key, name):
+    """A value from the prefix's registry, or None when it is not there."""
+    done = subprocess.run(RUNNER + ["reg", "query", key, "/v", name], capture_output=True, text=True)
+    found = re.search(rf"^\s*{name}\s+REG_\w+\s+(.*?)\r?$", done.stdout, re.MULTILINE)
+    return found.group(1) if done.returncode == 0 and found else None
+
+
+@unittest.skipUnless(shutil.which("makensis"), "no makensis (Debian's nsis)")
+class WindowsInstaller(unittest.TestCase):
+    """The installer under Wine, silently: forth.exe and its texts in the user's programs
+    folder, that folder on the user's PATH once (a second installation adds nothing), an
+    entry among the installed programs; then the uninstaller takes all of it back and
+    leaves the PATH as it found it."""
+
+    UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\forth"
+
+    def test_installs_on_the_path_and_uninstalls_cleanly(self):
+        subprocess.run(["cmake", "--build", str(BUILD), "--target", "installer"], check=True, capture_output=True)
+        setup = next(BUILD.glob("forth-*-windows-x86_64-setup.exe"))
+        prefix = Path(RUNNER[1])
+        subprocess.run(RUNNER + ["reg", "add", r"HKCU\Environment", "/v", "Path", "/t", "REG_EXPAND_SZ",
+                                 "/d", r"C:\tools", "/f"], check=True, capture_output=True)
+        for _ in range(2):
+            subprocess.run(RUNNER + [str(setup), "/S"], check=True, capture_output=True, timeout=120)
+        folders = list(prefix.glob("drive_c/users/*/AppData/Local/Programs/forth"))
+        self.assertEqual(len(folders), 1, folders)
+        folder = folders[0]
+        self.assertEqual(sorted(p.name for p in folder.iterdir()),
+                         ["LICENSE.txt", "README-windows.txt", "forth.exe", "uninstall.exe"])
+        self.assertEqual((folder / "forth.exe").read_bytes(), (BUILD / "src/forth.exe").read_bytes())
+        windows_folder = "C:\\" + "\\".join(folder.relative_to(prefix / "drive_c").parts)
+        self.assertEqual(registry_value(r"HKCU\Environment", "Path"), r"C:\tools;" + windows_folder)
+        self.assertEqual(registry_value(self.UNINSTALL_KEY, "InstallLocation"), windows_folder)
+
+        subprocess.run(RUNNER + [str(folder / "uninstall.exe"), "/S"], check=True, capture_output=True, timeout=120)
+        for _ in range(100):  # the uninstaller runs on from a copy of itself
+            if not folder.exists():
+                break
+            time.sleep(0.2)
+        self.assertFalse(folder.exists(), sorted(p.name for p in folder.iterdir()) if folder.exists() else None)
+        self.assertEqual(registry_value(r"HKCU\Environment", "Path"), r"C:\tools")
+        self.assertIsNone(registry_value(self.UNINSTALL_KEY, "InstallLocation"))
+
+
 if __name__ == "__main__":
-    BUILD, OBJDUMP, RUNNER = Path(sys.argv[1]), sys.argv[2], sys.argv[3:]
+    BUILD, OBJDUMP, RUNNER = Path(sys.argv[1]).resolve(), sys.argv[2], sys.argv[3:]
     unittest.main(argv=sys.argv[:1], verbosity=2)
