@@ -6,6 +6,7 @@
 install(TARGETS forth RUNTIME DESTINATION .)
 foreach(text IN ITEMS LICENSE packaging/README-windows.txt)
     get_filename_component(text_name ${text} NAME_WE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${text})  # redone on a change
     file(READ ${PROJECT_SOURCE_DIR}/${text} text_content)
     string(REPLACE "\r\n" "\n" text_content "${text_content}")
     string(REPLACE "\n" "\r\n" text_content "${text_content}")
