@@ -4,15 +4,18 @@
 // browser keeps (storage.js), the state panel (state-panel.js), stepping's narration
 // (stepping.js), the program part (program.js), the console (console.js), the
 // tutorial and word reference with the sandbox they run in (learn.js, reference.js,
-// sandbox.js), and the views the top bar switches (layout.js). esbuild bundles them with their data into the one script the page loads,
+// sandbox.js), an example stepped in place (example-stepper.js), exercises shared as links
+// (shared.js: shared-exercise.js with exercises.js and exercise-maker.js), and the views the
+// top bar switches (layout.js). esbuild bundles them with their data into the one script the page loads,
 // which works from file:// (see web/CMakeLists.txt). Tests: tests/web/.
 import {consoleActive, startSession, stepConsole, stopSession} from './console.js';
 import {byId} from './dom.js';
 import forthExamples from './examples.json';
-import {focusOnOpen, isShown, showView} from './layout.js';
+import {focusOnOpen, isShown, showView, sideView} from './layout.js';
 import {mountTutorial} from './learn.js';
 import {keptProgram, openFromAddress, programActive, revealLinkNote, showProgram, stepProgram, stopProgram} from './program.js';
 import {mountReference} from './reference.js';
+import {openShared} from './shared.js';
 import {onStorageTrouble} from './storage.js';
 
 onStorageTrouble((text) => {
@@ -75,3 +78,6 @@ window.addEventListener('hashchange', () => {
 startSession();
 mountReference();
 mountTutorial();
+// An exercise shared as a link (#exercise=) or the form to make one (#make); a side pane
+// left on one at the last visit goes back to the lessons.
+if (!openShared(true) && sideView() === 'shared') showView('learn');

@@ -68,7 +68,7 @@ def on_screen(page, selector):
 
 
 def shown_views(page):
-    return page.eval("""['tutorial', 'reference', 'console-part', 'program-part']
+    return page.eval("""['shared', 'tutorial', 'reference', 'console-part', 'program-part']
         .filter((id) => document.getElementById(id).getClientRects().length > 0)""")
 
 
@@ -564,6 +564,59 @@ def a_failing_check_shows_its_report_and_the_answer_comes_after_a_hint(ctx):
     expect(third["model"], f"after the hint and another failure: {third}")
 
 
+# ---- Exercises shared as links
+
+
+@test
+def an_exercise_made_at_make_opens_from_its_link_and_checks_answers(ctx):
+    if not (ctx.source_dir / "web" / "exercises.js").exists():
+        return "not built in: the page has no exercises.js yet"
+    page = fresh(ctx, "#make", width=1280, height=800)
+    expect(shown_views(page) == ["shared", "console-part"], f"#make shows {shown_views(page)}")
+    expect(page.eval("document.activeElement.id") == "shared-heading", "the focus is not on the form's heading")
+    page.eval("""(() => {
+        const boxes = [...document.querySelectorAll('#shared .exercise-maker input[type=text], #shared .exercise-maker textarea')];
+        const [title, task, answer, checks] = boxes;
+        title.value = 'Square it';
+        task.value = 'Define SQ, which squares the number on top of the stack.';
+        answer.value = ': SQ DUP * ;';
+        checks.value = '3 SQ .\\n0.5 SQ .';
+        document.querySelector('#shared .exercise-maker button').click();
+    })()""")
+    page.wait("document.querySelector('#shared .maker-link') !== null", timeout=20)
+    link = page.eval("document.querySelector('#shared .maker-link').value")
+    expect("#exercise=" in link, f"the link {link!r}")
+    page.eval(f"location.hash = {js(link[link.index('#'):])}")
+    page.wait("document.getElementById('shared-heading').textContent === 'Square it'")
+    cases = [  # an answer, what the status starts with, failures listed
+        (": SQ DUP * ;", "Every check passed", 0),
+        (": SQ DUP + ;", "2 checks failed", 2),
+        (": SQ 1 0 / ;", "2 checks failed", 2),
+    ]
+    for answer, status, failures in cases:
+        page.eval(f"""(() => {{
+            const box = document.getElementById('shared-answer');
+            box.value = {js(answer)};
+            box.dispatchEvent(new Event('input'));
+            [...document.querySelectorAll('#shared .bar button')].find((b) => b.textContent === 'Check').click();
+        }})()""")
+        page.wait("!/Checking/.test(document.querySelector('#shared-body .status').textContent)", 20)
+        shown = page.eval("[document.querySelector('#shared-body .status').textContent, "
+                          "document.querySelectorAll('#shared-body .failures li').length]")
+        expect(shown[0].startswith(status) and shown[1] == failures, f"{answer!r}: {shown}")
+    shot(page, "shared-exercise-1280-light")
+    # The answer is kept with the link; a damaged link says so where the exercise would be.
+    page.open(link[link.index('#'):], width=1280, height=800, keep=True)
+    expect(page.eval("document.getElementById('shared-answer').value") == ": SQ 1 0 / ;", "the answer was lost")
+    page.open("#exercise=not*a*link", width=1280, height=800, keep=True)
+    note = page.eval("document.querySelector('#shared-body [role=alert]')?.textContent")
+    expect(note and "damaged" in note, f"a damaged link: {note!r}")
+    expect(on_screen(page, "#shared-body [role=alert]"), "the note on a damaged link is not on screen")
+    # Back to the lessons; a later visit without a link opens them, not the exercise.
+    page.eval("[...document.querySelectorAll('#shared .bar button')].find((b) => b.textContent === 'Back to the lessons').click()")
+    expect(shown_views(page)[0] == "tutorial", f"back: {shown_views(page)}")
+
+
 # ---- axe-core
 
 
@@ -658,6 +711,7 @@ def axe_finds_no_violation_in_any_state(ctx):
         ("an example stepped", "", step_an_example, 1280, 800),
         ("the reference", "", show_reference, 1280, 800),
         ("the program", "", lambda page: page.show("program"), 1280, 800),
+        ("the form to make an exercise", "#make", None, 1280, 800),
         ("first view at 360 px", "", None, 360, 740),
         ("a console line stepped at 360 px", "", step_a_console_line, 360, 740),
         ("an example stepped at 360 px", "", step_an_example, 360, 740),
