@@ -3,8 +3,8 @@
 // did more than move on to the next token). The parts that step (program.js, console.js)
 // drive the engine themselves and ask this module for the words. It reads what the
 // engine recorded as it ran the step (state.ran: the number, built-in word or sub the
-// last token ran); from an engine that does not record it yet, it falls back to the
-// text of the token that ran. Also the dock a phone shows while a part steps: its Step,
+// last token ran), never the token's text, so that it stays right when a sub takes the
+// name of a word such as LOOP or ;. Also the dock a phone shows while a part steps: its Step,
 // Continue and Stop with the data stack and the marked token, fixed on screen, so that
 // stepping needs no scrolling between the buttons and the state. Tests: tests/web/page_test.py.
 import {button, element} from './dom.js';
@@ -28,21 +28,13 @@ export function describeStep(state) {
     return `Next: ${storedText(state, state.token)} (${where}).`;
 }
 
-// What the step from previous to state ran: {kind: 'number'} | {kind: 'builtin', word} |
-// {kind: 'sub', name}, as the engine recorded it, or, without its record, as the token
-// read before the step says.
-function whatRan(previous, state) {
-    if (state && state.ran !== undefined) return state.ran;
-    if (!previous || !previous.token) return null;
-    const text = storedText(previous, previous.token);
-    return {kind: 'builtin', word: text};
-}
-
 // What the step just taken did, when it did more than move the mark on to the next token:
 // defined a sub, went into a sub's body, back out of it, or back to the start of a loop.
 export function describeMove(previous, state) {
     if (!previous || !previous.token || !state) return '';
-    const ran = whatRan(previous, state);
+    // {kind: 'number'} | {kind: 'builtin', word} | {kind: 'sub', name}, as the engine
+    // recorded it; null when the step ran nothing.
+    const ran = state.ran;
     if (!ran) return '';
     if (ran.kind === 'builtin' && ran.word === ':' && state.subs.length > previous.subs.length) {
         const sub = state.subs[state.subs.length - 1];
@@ -56,7 +48,7 @@ export function describeMove(previous, state) {
         return `${ran.word} went back to the start of its loop, index ${loop.index[0]} now. `;
     }
     const entered = state.calls.length > previous.calls.length && !state.calls[0].loop && state.calls[0].sub;
-    if (entered && (ran.kind === 'sub' || state.ran === undefined)) {
+    if (entered && ran.kind === 'sub') {
         return `${state.calls[0].sub} was called: its body runs now, read from where it was defined. `;
     }
     if (ran.kind === 'builtin' && ran.word === ';' && state.calls.length < previous.calls.length
