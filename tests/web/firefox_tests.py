@@ -26,8 +26,7 @@ import firefox  # noqa: E402
 # Firefox keeps no clipboardData given to a ClipboardEvent that a script makes (the event's
 # clipboardData reads empty), so a paste can only come the user's way: the clipboard, then
 # Ctrl+V. firefox.Browser.paste does that.
-SCRIPTED_PASTE = ("dispatches a ClipboardEvent made by a script, whose clipboardData Firefox leaves empty; "
-                  "a real paste (the clipboard, then Ctrl+V) is tested instead")
+SCRIPTED_PASTE = "dispatches a ClipboardEvent made by a script, whose clipboardData Firefox leaves empty"
 
 
 def lines_pasted_from_the_clipboard_run_one_after_the_other(ctx):
@@ -61,6 +60,36 @@ def ctrl_v_after_an_error_pastes_and_starts_a_session_with_its_lines(ctx):
     page.wait(f"document.getElementById('console-log').textContent === {json.dumps(expected)}")
 
 
+def control_characters_show_by_name_and_are_not_obeyed(ctx):
+    # As page_test's test of the same, but for the name's check: Firefox gives the computed
+    # content of ::before as written (attr(data-name)), so the name is read from the element
+    # and the ::before must take room on the line.
+    base = sys.modules["page_test"]
+    page = base.Page(ctx)
+    # A carriage return, U+202E (right-to-left override) as three bytes, a bell.
+    program = "65 EMIT 13 EMIT 66 EMIT 226 EMIT 128 EMIT 174 EMIT 67 EMIT 68 EMIT 7 EMIT CR\n"
+    page.open("#p=" + base.b64url(program.encode()) + "&run")
+    page.wait_run_end()
+    base.expect(page.text("output") == base.BANNER.decode() + "A\rB\u202eCD\x07\n ok\n", repr(page.text("output")))
+    shown = page.eval("""[...document.querySelectorAll('#output .control')].map((c) => {
+        const before = getComputedStyle(c, '::before');
+        return [c.dataset.name, [`"${c.dataset.name}"`, 'attr(data-name)'].includes(before.content),
+                c.getBoundingClientRect().width > 8, getComputedStyle(c).unicodeBidi];
+    })""")
+    base.expect(shown == [["^M", True, True, "isolate"], ["U+202E", True, True, "isolate"], ["^G", True, True, "isolate"]],
+                f"shown {shown}")
+    # The text after the override reads left to right: C stands left of D.
+    left = page.eval("""(() => {
+        const node = [...document.getElementById('output').childNodes].find((n) => n.nodeType === 3 && n.textContent.startsWith('CD'));
+        const range = document.createRange();
+        range.setStart(node, 0); range.setEnd(node, 1);
+        const c = range.getBoundingClientRect().left;
+        range.setStart(node, 1); range.setEnd(node, 2);
+        return [c, range.getBoundingClientRect().left];
+    })()""")
+    base.expect(left[0] < left[1], f"C at {left[0]}, D at {left[1]}: the override turned the text")
+
+
 # Test module -> {test name: (why it does not run in Firefox, the test run in its place or None)}.
 LEFT_OUT = {
     "browser_test": {
@@ -69,13 +98,13 @@ LEFT_OUT = {
     },
     "page_test": {
         "a_paste_after_an_error_starts_a_session_and_keeps_its_lines":
-            (SCRIPTED_PASTE + " (with Ctrl+V, as a mouse's paste cannot be made)",
+            (SCRIPTED_PASTE + "; a paste without a key (the mouse's) cannot be made",
              ctrl_v_after_an_error_pastes_and_starts_a_session_with_its_lines),
         "ctrl_v_after_an_error_is_a_paste_not_the_any_key":
-            (SCRIPTED_PASTE + " (the test in place of the one above)", None),
+            (SCRIPTED_PASTE + "; the test in place of the one above pastes with Ctrl+V", None),
         "control_characters_in_output_show_and_are_not_obeyed":
             ("compares getComputedStyle(..., '::before').content with the resolved text; Firefox gives "
-             "content: attr(data-name) as written", None),
+             "content: attr(data-name) as written", control_characters_show_by_name_and_are_not_obeyed),
     },
     "learn_test": {
         "regions_headings_and_labels_for_a_screen_reader":
@@ -105,7 +134,7 @@ def main():
             tests.append(fn)
             continue
         reason, instead = left_out[fn.__name__]
-        print(f"SKIP {fn.__name__}: {reason}")
+        print(f"SKIP {fn.__name__}: {reason}" + (f"; in its place: {instead.__name__}" if instead else ""))
         if instead is not None:
             tests.append(instead)
     module.TESTS[:] = tests
