@@ -10,8 +10,11 @@ Browser mirrors chromium.Browser: open, evaluate, wait_for, press, type_text, sc
 close, the page's console messages and requested URLs, and send; and paste, which a
 synthetic paste event cannot stand for in Firefox. send takes WebDriver BiDi
 commands ("browsingContext.navigate"); of the DevTools commands the test modules send
-directly it knows Page.captureScreenshot (as browsingContext.captureScreenshot) and refuses
-the others with a BrowserError naming them. Every wait has a limit, and the browser is
+directly it knows Page.captureScreenshot, Page.navigate and
+Page.addScriptToEvaluateOnNewDocument (as browsingContext.captureScreenshot and navigate,
+and script.addPreloadScript), and Accessibility.getFullAXTree for the roles the tests read
+(through browsingContext.locateNodes, which finds nodes by their accessible role and name),
+and refuses the others with a BrowserError naming them. Every wait has a limit, and the browser is
 always ended, with its temporary profile removed.
 """
 import asyncio
@@ -51,6 +54,21 @@ PREFERENCES = {
 # so it is set in the browser's own (privileged) window, which --remote-allow-system-access
 # opens to the client; Firefox applies the change to open pages at once.
 COLOUR_SCHEME_PREFERENCE = "layout.css.prefers-color-scheme.content-override"
+
+# The roles whose nodes Accessibility.getFullAXTree lists here: those the test modules read.
+TREE_ROLES = ("region", "group")
+# The texts a node's accessible name may be made of (aria-labelledby, aria-label, title, a
+# fieldset's legend), each then confirmed by Firefox's own name computation.
+NAME_CANDIDATES = """(element) => {
+    const text = (e) => e.textContent.replace(/\\s+/g, ' ').trim();
+    const found = [];
+    const ids = element.getAttribute('aria-labelledby');
+    if (ids) found.push(ids.split(/\\s+/).map((id) => document.getElementById(id)).filter(Boolean).map(text).join(' '));
+    for (const name of ['aria-label', 'title']) if (element.getAttribute(name)) found.push(element.getAttribute(name).trim());
+    const legend = element.matches('fieldset') && element.querySelector(':scope > legend');
+    if (legend) found.push(text(legend));
+    return found;
+}"""
 
 # DevTools key names to the code points WebDriver gives keys that type no character.
 KEYS = {
@@ -222,7 +240,47 @@ class Browser:
                 shot["clip"] = {"type": "box", "x": clip["x"], "y": clip["y"],
                                 "width": clip["width"], "height": clip["height"]}
             return {"data": self.send("browsingContext.captureScreenshot", shot, timeout=timeout)["data"]}
+        if method == "Page.addScriptToEvaluateOnNewDocument":
+            # Run in a function, not as a script of its own: what it declares stays in it.
+            script = {"functionDeclaration": "() => {\n" + params["source"] + "\n}", "contexts": [self.session]}
+            return {"identifier": self.send("script.addPreloadScript", script, timeout=timeout)["script"]}
+        if method == "Accessibility.enable":
+            return {}
+        if method == "Accessibility.getFullAXTree":
+            return {"nodes": self._accessibility_nodes(timeout)}
+        if method == "Page.navigate":
+            self.send("browsingContext.navigate", {"context": self.session, "url": params["url"], "wait": "complete"},
+                      timeout=timeout)
+            return {}
         raise BrowserError(f"{method} is a Chromium DevTools command, which Firefox does not offer")
+
+    def _accessibility_nodes(self, timeout):
+        """DevTools' accessibility tree, as far as BiDi shows it: the nodes of TREE_ROLES that
+        Firefox exposes (hidden ones are not), each with its accessible name. BiDi finds nodes
+        by role and name but does not tell a name, so each node's is one of NAME_CANDIDATES
+        that finds that node itself, or "" when none does and the empty name finds it; a
+        name neither gives is left out, as a node without a name."""
+        def locate(value, start=None):
+            params = {"context": self.session, "locator": {"type": "accessibility", "value": value}}
+            if start:
+                params.update(startNodes=[start], maxNodeCount=1)
+            return self.send("browsingContext.locateNodes", params, timeout=timeout)["nodes"]
+
+        nodes = []
+        for role in TREE_ROLES:
+            for found in locate({"role": role}):
+                node = {"sharedId": found["sharedId"]}
+                candidates = self.send("script.callFunction", {
+                    "functionDeclaration": NAME_CANDIDATES, "arguments": [node], "target": {"context": self.session},
+                    "awaitPromise": False, "resultOwnership": "none"}, timeout=timeout)
+                entry = {"role": {"type": "role", "value": role}, "ignored": False}
+                for name in [*plain_value(candidates["result"]), ""]:
+                    match = locate({"role": role, "name": name}, node)
+                    if match and match[0]["sharedId"] == node["sharedId"]:
+                        entry["name"] = {"type": "computedString", "value": name}
+                        break
+                nodes.append(entry)
+        return nodes
 
     def _set_colour_scheme(self, dark):
         self.send("script.evaluate", {

@@ -9,7 +9,8 @@ firefox-esr program, given where the module takes Chromium's; ARGUMENTS the modu
 that follow it (the page folder, the sources, a folder for screenshots, then parts of test
 names to run only those).
 
-A few tests lean on what only Chromium does. Those are left out, each with its reason,
+A few tests lean on what only Chromium does (firefox.Browser.send stands in for the
+DevTools commands it can). Those are left out, each with its reason,
 printed as SKIP; where Firefox can do the same thing another way, a test of its own below
 takes the place of the one left out, under its own name. A name in the tables that the
 module no longer has is an error, so that a renamed test is not left out unseen.
@@ -105,11 +106,6 @@ LEFT_OUT = {
         "control_characters_in_output_show_and_are_not_obeyed":
             ("compares getComputedStyle(..., '::before').content with the resolved text; Firefox gives "
              "content: attr(data-name) as written", control_characters_show_by_name_and_are_not_obeyed),
-    },
-    "learn_test": {
-        "regions_headings_and_labels_for_a_screen_reader":
-            ("reads Chromium's accessibility tree (DevTools' Accessibility domain); WebDriver BiDi has no "
-             "command that lists the tree's regions and groups", None),
     },
 }
 
