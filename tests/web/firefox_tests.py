@@ -107,6 +107,11 @@ LEFT_OUT = {
             ("compares getComputedStyle(..., '::before').content with the resolved text; Firefox gives "
              "content: attr(data-name) as written", control_characters_show_by_name_and_are_not_obeyed),
     },
+    "app_test": {
+        "axe_finds_no_violation_in_any_state":
+            ("axe-core's verdicts are Chromium's tests' to give; in Firefox its 18 states take half a minute, "
+             "which this stage, kept under two minutes, has not to spare", None),
+    },
 }
 
 
