@@ -11,6 +11,7 @@ import path from 'node:path';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const {checkAnswer, encodeExerciseLink, decodeExerciseLink, LINK_LIMIT} =
     await import(path.join(here, '..', '..', 'web', 'exercises.js'));
+const {makeExercise} = await import(path.join(here, '..', '..', 'web', 'exercise-maker.js'));
 
 const [runLines, lessonsFile] = process.argv.slice(2);
 const problems = [];
@@ -122,6 +123,37 @@ for (const [what, exercise, message] of [['too large', huge, 'too large for a li
         thrown = error;
     }
     expect(thrown instanceof Error && thrown.message.includes(message), `a link made ${what}: ${thrown ? thrown.message : 'made'}`);
+}
+
+// The maker: what the model answer writes becomes each check's expect, the link opens to the
+// same exercise, the model answer passes it and a wrong one fails; a model answer that
+// fails, or fields left out, give no link.
+const made = await makeExercise(runAnswer, {
+    title: 'Cube', task: 'Define CUBE.', answer: ': CUBE DUP DUP * * ;\r\n', checks: '3 CUBE .\n\n2 CUBE\n',
+    stack: true, checkStacks: true, prints: true});
+const madeExpected = {title: 'Cube', task: 'Define CUBE.', checks: [{line: '3 CUBE .', expect: '27  ok', stack: ''},
+    {line: '2 CUBE', expect: ' ok', stack: '8'}], prints: '', stack: ''};
+expect(show(made.exercise) === show(madeExpected), `the maker made ${show(made.exercise)}`);
+const opened = decodeExerciseLink(made.data);
+expect((await checkAnswer(runAnswer, opened, ': CUBE DUP DUP * * ;')).passed, 'the model answer fails the made exercise');
+const madeWrong = await checkAnswer(runAnswer, opened, ': CUBE DUP DUP * ;');
+expect(show(madeWrong.failures.map((failure) => failure.what)) === show(['check 1', 'check 1 stack', 'check 2 stack']),
+    `a wrong answer to the made exercise: ${show(madeWrong.failures)}`);
+const refused = [  // [what, fields, part of the message]
+    ['a model answer that fails', {answer: ': CUBE DUP * ; 1 0 /'}, 'ends the run'],
+    ['no title', {title: ' '}, 'title'],
+    ['no model answer', {answer: '\n'}, 'model answer'],
+    ['no check line', {checks: ' \n'}, 'check line'],
+    ['a task too large for a link', {task: 'x'.repeat(LINK_LIMIT)}, 'too large'],
+];
+for (const [what, fields, message] of refused) {
+    let thrown = null;
+    try {
+        await makeExercise(runAnswer, {title: 'Cube', task: '', answer: ': CUBE DUP DUP * * ;', checks: '3 CUBE .', ...fields});
+    } catch (error) {
+        thrown = error;
+    }
+    expect(thrown instanceof Error && thrown.message.includes(message), `the maker with ${what}: ${thrown ? thrown.message : 'made a link'}`);
 }
 
 if (problems.length) {
