@@ -41,9 +41,10 @@ static std::string json_string(const std::string& text)
             out += '\\';
             out += c;
         } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
+            static constexpr char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[byte >> 4U];
+            out += hex[byte & 0xFU];
         } else {
             out += c;
         }
@@ -72,6 +73,6 @@ int main()
         + "], \"status\": " + std::to_string(result) + ", \"report\": " + json_string(report)
         + ", \"state\": " + state + "}\n";
     // std::cout's buffer now belongs to the entry: write past it.
-    std::fwrite(json.data(), 1, json.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    const bool written_all = std::fwrite(json.data(), 1, json.size(), stdout) == json.size();
+    return written_all && std::fflush(stdout) == 0 ? 0 : 1;
 }
