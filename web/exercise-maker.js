@@ -17,7 +17,8 @@ function outputOf(run, index) {
 }
 
 function stackOf(run) {
-    const data = run.state && Array.isArray(run.state.data) ? run.state.data : [];
+    if (!run.state || !Array.isArray(run.state.data)) throw new Error('runAnswer gave no state, so the stack cannot be read');
+    const data = run.state.data;
     return data.map((value) => (Array.isArray(value) ? String(value[0]) : String(value))).join(' ');
 }
 
@@ -34,7 +35,7 @@ export async function makeExercise(runAnswer, fields) {
     if (answer.trim() === '') throw new Error('Write a model answer: the checks take what they expect from it.');
     if (lines.length === 0) throw new Error('Write at least one check line, to run after an answer.');
     const count = answer.split('\n').length;
-    const alone = await runAnswer(`${answer}\n`);
+    const alone = await runAnswer(`${answer}\n\n`);
     if (alone.lines.length <= count) {
         const why = alone.report ? alone.report.split('\n')[0] : 'it ended the run';
         throw new Error(`The model answer ends the run (${why}), so no check could run after it.`);
@@ -45,7 +46,7 @@ export async function makeExercise(runAnswer, fields) {
     }
     if (fields.stack) exercise.stack = stackOf(alone);
     for (const line of lines) {
-        const run = await runAnswer(`${answer}\n${line}\n`);
+        const run = await runAnswer(`${answer}\n${line}\n\n`);
         if (run.lines.length <= count) throw new Error(`Check line “${line}” did not run.`);
         const check = {line, expect: outputOf(run, count).replace(/\n$/, '')};
         if (fields.checkStacks && run.lines.length > count + 1) check.stack = stackOf(run);

@@ -49,15 +49,21 @@ function capital(text) {
 }
 
 // What the engine ran: each line's output (the result's lines, as strings or {output}),
-// and the data stack as the state holds it, each value as . writes it.
+// and the data stack as the state holds it, each value as . writes it (null without a
+// state: a check of the stack then throws rather than guess).
 function reading(run) {
     if (!run || !Array.isArray(run.lines)) {
         throw new Error('runAnswer must resolve to {output, status, report, state, lines}: lines, what each line that ran wrote');
     }
     const lines = run.lines.map((line) => (typeof line === 'string' ? line : line.output));
-    const data = run.state && Array.isArray(run.state.data) ? run.state.data : [];
-    const stack = data.map((value) => (Array.isArray(value) ? String(value[0]) : String(value)));
-    return {lines, stack, report: run.report || '', stopped: Boolean(run.stopped)};
+    const data = run.state && Array.isArray(run.state.data) ? run.state.data : null;
+    const stack = data && data.map((value) => (Array.isArray(value) ? String(value[0]) : String(value)));
+    return {lines, stack, report: run.report || '', stopped: Boolean(run.stopped), failed: run.failed || null};
+}
+
+function stackOf(run) {
+    if (run.stack === null) throw new Error('runAnswer gave no state, so the stack cannot be checked');
+    return run.stack;
 }
 
 function firstLine(text) {
@@ -65,7 +71,8 @@ function firstLine(text) {
 }
 
 // Runs the answer and every check, and says what failed. runAnswer(text) runs the text's
-// lines in a fresh engine. Resolves to {passed, failures, own, checks}: own is what the
+// lines in a fresh engine, one after the other, as the tutorial's sandbox does: the text
+// split at each newline, one newline at its very end taken as the end of its last line. Resolves to {passed, failures, own, checks}: own is what the
 // answer's lines wrote (null if they ended the run), checks [{line, expect, got}] with got
 // what each check line wrote (null when it did not run).
 export async function checkAnswer(runAnswer, exercise, answerText) {
@@ -81,9 +88,10 @@ export async function checkAnswer(runAnswer, exercise, answerText) {
         }
     }
     // An empty line after the answer runs (and writes " ok") only if the answer left the run open.
-    const alone = reading(await runAnswer(`${answer}\n`));
+    const alone = reading(await runAnswer(`${answer}\n\n`));
     if (alone.lines.length <= count) {
-        const how = alone.stopped ? 'ran for too long without ending (a loop that never ends?)'
+        const how = alone.failed ? `could not run: the engine failed (${alone.failed})`
+            : alone.stopped ? 'ran for too long without ending (a loop that never ends?)'
             : alone.report ? `ended the run: ${firstLine(alone.report)}` : 'ended the run (QUIT)';
         fail('error', `Your lines ${how}, so nothing after them could run.`);
         return {passed: false, failures, own: null, checks};
@@ -96,14 +104,14 @@ export async function checkAnswer(runAnswer, exercise, answerText) {
     }
     if (exercise.stack !== undefined && exercise.stack !== null) {
         const wanted = stackValues(exercise.stack);
-        if (alone.stack.join(' ') !== wanted.join(' ')) {
+        if (stackOf(alone).join(' ') !== wanted.join(' ')) {
             fail('stack', `After your lines, ${describeStack(alone.stack)}, but ${wantedStack(wanted)}.`);
         }
     }
     for (const [index, check] of exercise.checks.entries()) {
         const number = index + 1;
         const expect = checks[index].expect;
-        const run = reading(await runAnswer(`${answer}\n${check.line}\n`));
+        const run = reading(await runAnswer(`${answer}\n${check.line}\n\n`));
         const got = run.lines.length > count ? run.lines[count].replace(/\n$/, '') : null;
         checks[index].got = got;
         if (got !== expect) {
@@ -115,7 +123,7 @@ export async function checkAnswer(runAnswer, exercise, answerText) {
             const wanted = stackValues(check.stack);
             if (run.lines.length < count + 2) {
                 fail(`check ${number} stack`, `Check ${number} (${check.line}) ended the run, so no stack was left.`);
-            } else if (run.stack.join(' ') !== wanted.join(' ')) {
+            } else if (stackOf(run).join(' ') !== wanted.join(' ')) {
                 fail(`check ${number} stack`, `After check ${number} (${check.line}), ${describeStack(run.stack)}, but ${wantedStack(wanted)}.`);
             }
         }

@@ -17,9 +17,11 @@ const [runLines, lessonsFile] = process.argv.slice(2);
 const problems = [];
 const expect = (holds, message) => { if (!holds) problems.push(message); };
 
-// As the page's sandbox runs text: each "\n" ends a line, the last line needs none.
+// As the page's sandbox runs text: split at each "\n", one "\n" at the very end taken as
+// the end of the last line.
 async function runAnswer(text) {
-    const result = spawnSync(runLines, [], {input: `${text}\n`, encoding: 'utf8', timeout: 20000});
+    const input = `${text.replace(/\n$/, '')}\n`;
+    const result = spawnSync(runLines, [], {input, encoding: 'utf8', timeout: 20000});
     if (result.status !== 0) throw new Error(`run_lines failed: ${result.stderr}`);
     const run = JSON.parse(result.stdout);
     return {output: run.banner + run.lines.join(''), status: run.status, report: run.report,
@@ -74,6 +76,14 @@ for (const [what, exercise, answer, failures] of cases) {
     expect(show(result.failures) === show(failures), `${what}: ${show(result.failures)}, not ${show(failures)}`);
     expect(result.passed === (failures.length === 0), `${what}: passed is ${result.passed}`);
 }
+
+// Without the engine's state a stack is never guessed: the check throws.
+const stateless = async (text) => ({...(await runAnswer(text)), state: undefined});
+let stackError = null;
+await checkAnswer(stateless, {title: 't', task: '', stack: '', checks: [{line: '1', expect: ' ok'}]}, '').catch((error) => { stackError = error; });
+expect(stackError instanceof Error && stackError.message.includes('no state'), `a stack checked without a state: ${stackError}`);
+const noStack = await checkAnswer(stateless, {title: 't', task: '', checks: [{line: '1 .', expect: '1  ok'}]}, '');
+expect(noStack.passed, `an exercise without stacks, run without a state: ${show(noStack.failures)}`);
 
 // Links: made and read back, and refused with a message when they are not an exercise.
 const shared = {title: 'Cubes, «ü» ✓', task: '# Define `CUBE`\n\n<script>alert(1)</script> & more',
