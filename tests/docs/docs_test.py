@@ -377,6 +377,27 @@ class LessonFormat(unittest.TestCase):
             with self.subTest(example=example):
                 self.assertNotEqual(example_faults(example), [])
 
+    def test_each_check_kind_names_what_it_catches(self):
+        exercise = {"lines": 1, "prints": "", "stack": "",
+                    "checks": [{"line": "3 CUBE .", "output": "27  ok", "stack": None},
+                               {"line": "1 2 CUBE", "output": " ok", "stack": "1 8"}]}
+        cases = [  # (answer, what fails)
+            (": CUBE DUP DUP * * ;", []),
+            (": CUBE DUP DUP * * ;\r\n", []),
+            (": CUBE DUP DUP * * ;\n", []),
+            (": CUBE DUP DUP * * ;\n\n", []),
+            (": CUBE DUP DUP * * ;\n7", ["lines", "stack", "check 2 stack"]),
+            (": CUBE DUP DUP * * ; 1 .", ["prints"]),
+            (": CUBE DUP DUP * * ; QUIT", ["error"]),
+            (": CUBE DUP * ;\n1 0 /", ["lines", "error"]),
+            (": CUBE DUP DUP * ;", ["check 1", "check 2 stack"]),
+            (": CUBE 27 ;", ["check 2 stack"]),
+            (": CUBE DUP DUP * * . ;", ["check 1", "check 2", "check 2 stack"]),
+        ]
+        for answer, failures in cases:
+            with self.subTest(answer=answer):
+                self.assertEqual(exercise_failures(exercise, answer), failures)
+
     def test_a_check_catches_an_answer_that_only_prints_the_right_thing(self):
         checks = [{"line": "3 CUBE .", "output": "27  ok"}]
         self.assertEqual(failed_checks(": CUBE DUP DUP * * ;", checks), [])
