@@ -13,10 +13,16 @@
 //                   progress, else null
 //   data            the data stack bottom to top, each value as [what `.` writes, the
 //                   double itself]: after an ERROR raised by a word, as that word found it
-//   calls           the call stack innermost first: {loop: true, index, limit, start (each
-//                   as a value above), at: its DO} or {loop: false, sub: its name, or null
-//                   when no sub runs above the record, at: the calling token, or null
-//                   when the record points outside the stored text}
+//   ran             what the last token run a step at a time ran, as the engine found it
+//                   (never from the token's text): null (none yet in this line, or a name
+//                   not found), {kind: "number"}, {kind: "builtin", word: its name} or
+//                   {kind: "sub", name: its name}; a redefined ';' or LOOP is a sub
+//   calls           the call stack innermost first: {loop: true, sub: "", stale: false,
+//                   index, limit, start (each as a value above), at: its DO} or {loop: false,
+//                   sub: the name of the sub its record entered, stale: true when the text
+//                   running above the record is not that sub's body (a ':' in the body read
+//                   the ';' that would have returned), at: the calling token, or null when
+//                   the record points outside the stored text}
 //   subs            every sub defined, oldest first: {name, body: start up to past its ';'}
 //   source          the stored text, two hex digits per byte
 //   lines           each stored line with text: [its line number, where it starts]
@@ -102,7 +108,7 @@ void append_calls(std::string& out)
         first = false;
         const CALL_STRUCT& record = *place.record;
         if (is_loop_record(record)) {
-            out += "{\"loop\":true,\"index\":";
+            out += "{\"loop\":true,\"sub\":\"\",\"stale\":false,\"index\":";
             append_value(out, record.index);
             out += ",\"limit\":";
             append_value(out, record.limit);
@@ -110,11 +116,9 @@ void append_calls(std::string& out)
             append_value(out, record.initial);
         } else {
             out += "{\"loop\":false,\"sub\":";
-            if (place.sub != nullptr) {
-                append_name(out, place.sub->name);
-            } else {
-                out += "null";
-            }
+            append_name(out, place.sub != nullptr ? std::string_view{place.sub->name} : std::string_view{});
+            out += ",\"stale\":";
+            out += place.stale ? "true" : "false";
         }
         out += ",\"at\":";
         if (place.start != nullptr) {
@@ -125,6 +129,25 @@ void append_calls(std::string& out)
         out += '}';
     }
     out += "],\"callSize\":" + std::to_string(call_stack_entries);
+}
+
+void append_ran(std::string& out)
+{
+    out += ",\"ran\":";
+    const TOKEN_RAN ran = last_token_ran;
+    if (ran.number) {
+        out += "{\"kind\":\"number\"}";
+    } else if (ran.word != nullptr && ran.word->type == SUB) {
+        out += "{\"kind\":\"sub\",\"name\":";
+        append_name(out, ran.word->name);
+        out += '}';
+    } else if (ran.word != nullptr) {
+        out += "{\"kind\":\"builtin\",\"word\":";
+        append_name(out, ran.word->name);
+        out += '}';
+    } else {
+        out += "null";
+    }
 }
 
 void append_subs(std::string& out)
@@ -199,6 +222,7 @@ std::string build_state(bool open)
     out += ',';
     append_data(out, failed_at_token ? failing.data_top : data_stack == nullptr ? 0 : data_stack->top);
     append_calls(out);
+    append_ran(out);
     append_subs(out);
     append_source(out);
     out += '}';
@@ -228,6 +252,7 @@ std::string state_json()
 int forth_begin_line(const char* line, std::size_t size)
 {
     if (!web_run_open()) return forth_no_run;
+    last_token_ran = TOKEN_RAN{};
     LINE_READER reader{std::string_view{line, size}};
     return web_run_result(begin_line(reader, no_key_wait));
 }

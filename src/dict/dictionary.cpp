@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <utility>
 
+#include "interp/source.h"
 #include "main/repl.h"
 #include "words/arith.h"
 #include "words/colon.h"
@@ -40,23 +42,42 @@ void add_word(const WORT& word)
     dictionary->push_front(word);
 }
 
+namespace {
+
+// ORDER: the dictionary's order; dict_test checks it. Lookup starts at the last row.
+// takes: how many values the word pops from the data stack when it runs to its end.
+const struct PRIMITIVE {
+    const char* name;
+    void (*function)();
+    std::int32_t takes;
+} primitives[] = {
+    {"+", word_plus, 2},         {"-", word_dash, 2},          {"*", word_star, 2},
+    {"/", word_slash, 2},        {".", word_dot, 1},           {"QUIT", word_quit, 0},
+    {"CR", word_cr, 0},          {":", word_colon, 0},         {";", word_semicolon, 0},
+    {".\"", word_dot_quote, 0},  {"EMIT", word_emit, 1},       {"MOD", word_mod, 2},
+    {"/MOD", word_slash_mod, 2}, {"MINUS", word_minus, 1},     {"MIN", word_min, 2},
+    {"MAX", word_max, 2},        {"ABS", word_abs, 1},         {"DUP", word_dup, 1},
+    {"SWAP", word_swap, 2},      {"OVER", word_over, 2},       {"ROT", word_rot, 3},
+    {"DROP", word_drop, 1},      {"SPACE", word_space, 0},     {"SPACES", word_spaces, 1},
+    {"I", word_i, 0},            {"DO", word_do, 2},           {"LOOP", word_loop, 0},
+    {"+LOOP", word_plus_loop, 1}, {"<", word_less_than, 2},    {">", word_greater_than, 2},
+    {"=", word_equals, 2},
+};
+
+}  // namespace
+
 void register_primitives()
 {
-    // ORDER: the dictionary's order; dict_test checks it. Lookup starts at the last row.
-    static const struct { const char* name; void (*function)(); } primitives[] = {
-        {"+", word_plus},        {"-", word_dash},          {"*", word_star},
-        {"/", word_slash},       {".", word_dot},            {"QUIT", word_quit},
-        {"CR", word_cr},         {":", word_colon},          {";", word_semicolon},
-        {".\"", word_dot_quote}, {"EMIT", word_emit},        {"MOD", word_mod},
-        {"/MOD", word_slash_mod}, {"MINUS", word_minus},    {"MIN", word_min},
-        {"MAX", word_max},       {"ABS", word_abs},          {"DUP", word_dup},
-        {"SWAP", word_swap},     {"OVER", word_over},        {"ROT", word_rot},
-        {"DROP", word_drop},     {"SPACE", word_space},      {"SPACES", word_spaces},
-        {"I", word_i},           {"DO", word_do},            {"LOOP", word_loop},
-        {"+LOOP", word_plus_loop}, {"<", word_less_than},         {">", word_greater_than},
-        {"=", word_equals},
-    };
-    for (const auto& primitive : primitives) add_word(WORT{primitive.name, primitive.function});
+    last_token_ran = TOKEN_RAN{};  // a fresh dictionary: it may name an entry of one released
+    for (const PRIMITIVE& primitive : primitives) add_word(WORT{primitive.name, primitive.function});
+}
+
+std::int32_t values_taken(const WORT& word)
+{
+    if (word.type != FUNCTION) return 0;
+    const auto* const found = std::find_if(std::begin(primitives), std::end(primitives),
+                                           [&word](const PRIMITIVE& primitive) { return primitive.function == word.function; });
+    return found == std::end(primitives) ? 0 : found->takes;
 }
 
 std::vector<std::string> word_names()

@@ -91,6 +91,8 @@ bool name_exists(const WORT& word);            // some entry already has word's 
 void add_word(const WORT& word);               // front insert; a duplicate name first prints
                                                // "Name NOT UNIQUE" and is added all the same
 void register_primitives();                    // the 31 built-in words, in their fixed order
+std::int32_t values_taken(const WORT& word);   // what a primitive pops from the data stack
+                                               // when it completes; 0 for a sub
 
 // Every name the dictionary holds, newest first, each once (a redefinition hides the older
 // entry, so its name is listed where the newest one stands). For completion at the console.

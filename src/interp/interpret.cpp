@@ -18,6 +18,7 @@ const char* scan_pos = nullptr;
 const char* token_start = nullptr;
 const char* token_end = nullptr;
 std::int32_t data_top_at_token = 0;
+TOKEN_RAN last_token_ran{false, nullptr};
 
 [[noreturn]] static void throw_not_found(std::string_view name)
 {
@@ -27,15 +28,21 @@ std::int32_t data_top_at_token = 0;
 // The current token, scanned: a number is pushed, a name is looked up and executed. Before
 // a primitive runs, the data stack's top is kept: the one store per token that the error
 // report costs. Nothing else pops before it could fail: a number only pushes, and a sub's
-// entry and a name not found leave the data stack alone.
-static inline void execute_token(const STACK<double>& stack)
+// entry and a name not found leave the data stack alone. With note_ran (interpret_tokens
+// only), ran is set to what the token runs before it runs: a local of the caller. Without
+// it, nothing of ran is even generated: the loop of interpret is laid out by the compiler
+// as it was without it, which its speed is sensitive to.
+template <bool note_ran>
+static inline void execute_token(const STACK<double>& stack, [[maybe_unused]] TOKEN_RAN& ran)
 {
     if (is_decimal_digit(*token_start)) {
+        if constexpr (note_ran) ran = TOKEN_RAN{true, nullptr};
         parse_number();
         return;
     }
     const std::string_view name{token_start, static_cast<std::size_t>(token_end - token_start)};
     const WORT* word = find_word(name);
+    if constexpr (note_ran) ran = TOKEN_RAN{false, word};
     if (word == nullptr) throw_not_found(name);
     if (word->type == FUNCTION) {
         data_top_at_token = stack.top;
@@ -54,9 +61,10 @@ static inline void execute_token(const STACK<double>& stack)
 [[gnu::noinline]] void interpret()
 {
     const STACK<double>& stack = *data_stack;
+    TOKEN_RAN unused{};
     next_token();
     while (token_start != token_end) {
-        execute_token(stack);
+        execute_token<false>(stack, unused);
         next_token();
     }
 }
@@ -64,10 +72,20 @@ static inline void execute_token(const STACK<double>& stack)
 bool interpret_tokens(std::uint64_t count)
 {
     const STACK<double>& stack = *data_stack;
-    for (; token_start != token_end; next_token()) {
-        if (count == 0) return false;
-        --count;
-        execute_token(stack);
+    TOKEN_RAN ran{false, nullptr};
+    try {
+        for (; token_start != token_end; next_token()) {
+            if (count == 0) {
+                last_token_ran = ran;
+                return false;
+            }
+            --count;
+            execute_token<true>(stack, ran);
+        }
+    } catch (...) {
+        last_token_ran = ran;  // the token that failed
+        throw;
     }
+    last_token_ran = ran;
     return true;
 }

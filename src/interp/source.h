@@ -46,3 +46,17 @@ void interpret();
 // first one itself. Returns true once the text has run out, false when count tokens have
 // run and the next one is scanned and waiting.
 bool interpret_tokens(std::uint64_t count);
+
+// What the last token that interpret_tokens executed ran, as the outer interpreter found
+// it: a number literal (number true, word null), or a dictionary entry (a primitive or a
+// sub). Neither while no token has run since the start of the call, or when the last one
+// was a name that was not found. Kept in a local while tokens run and stored once, as
+// interpret_tokens returns or lets an error pass: no cost per token. The page's stepping
+// narrates from it, so a redefined ';' or LOOP is told as the sub it now is. Cleared as a
+// run makes its dictionary (register_primitives), so it never names a released entry.
+class WORT;
+struct TOKEN_RAN {
+    bool number;
+    const WORT* word;
+};
+extern TOKEN_RAN last_token_ran;

@@ -10,9 +10,11 @@
 //     note: data stack (bottom to top): 0
 //
 // It is built after the error from what the run keeps anyway: the failing token (the
-// words leave token_start..token_end on it), the call stack (its records say where each sub
-// was called and where each loop's DO stands), data_top_at_token, and the table of stored
-// lines (source_lines.h). The same texts serve the console's stack listing and the web
+// words leave token_start..token_end on it), the call stack (its records say which sub each
+// call entered and where it was called, and where each loop's DO stands), data_top_at_token,
+// the stack that failed (failed_stack), the name of an unclosed definition, and the table of
+// stored lines (source_lines.h). A note on the cause, notes on the call stack (identical
+// calls in a row folded into one), the data stack, and at most two help: lines follow. The same texts serve the console's stack listing and the web
 // page. Invariant: nothing here reads outside the stored text, whatever the records hold.
 // Tests: transcripts/report_test.cpp, unit/report_test.cpp.
 #pragma once
@@ -34,16 +36,17 @@ std::string data_stack_text();
 std::vector<std::string> open_loops_text();
 
 // One call-stack record as the report names it, with the place it points at. A loop: sub is
-// null and start..end is its DO. A sub call: sub is the sub it entered and start..end the
-// token that called it, just before the record's scan_pos, where the call returns to; sub
-// is null when no sub runs the text above the record (a ':' in the body read the ';' that
-// would have returned), and start..end is then the token that ends at scan_pos, or both
-// null when scan_pos is not in the stored text.
+// null and start..end is its DO. A sub call: sub is the sub its record says it entered, and
+// start..end the token that called it, which ends at the record's scan_pos (where the call
+// returns to) and is as long as the sub's name; both null when that is not in the stored
+// text. stale: the record will never be returned through, since the text running above it
+// is not its sub's body (a ':' in the body read the ';' that would have returned).
 struct CALL_PLACE {
     const CALL_STRUCT* record;
     const WORT* sub;
     const char* start;
     const char* end;
+    bool stale;
 };
 
 // Every record on the call stack with its place, innermost first.

@@ -6,5 +6,16 @@ STACK<double>* data_stack = nullptr;
 // before the banner, which is the intended outcome (nothing could run without it).
 STACK<CALL_STRUCT> call_stack{call_stack_entries};  // NOLINT(cert-err58-cpp): see above
 
-void throw_stack_overflow() { throw ERROR{"Stack overflow"}; }
-void throw_stack_underflow() { throw ERROR{"Stack underflow"}; }
+const void* failed_stack = nullptr;
+
+void throw_stack_overflow(const void* stack)
+{
+    failed_stack = stack;
+    throw ERROR{"Stack overflow"};
+}
+
+void throw_stack_underflow(const void* stack)
+{
+    failed_stack = stack;
+    throw ERROR{"Stack underflow"};
+}

@@ -11,8 +11,12 @@
 
 #include "interp/error.h"
 
-[[noreturn]] void throw_stack_overflow();   // "Stack overflow"; kept out of line so that
-[[noreturn]] void throw_stack_underflow();  // "Stack underflow"; push and pop inline small
+// "Stack overflow" and "Stack underflow", kept out of line so that push and pop inline
+// small. Each first notes the stack that failed in failed_stack: only here, on the way to
+// the error, so the error report can say which stack it was at no cost to a working run.
+[[noreturn]] void throw_stack_overflow(const void* stack);
+[[noreturn]] void throw_stack_underflow(const void* stack);
+extern const void* failed_stack;  // the STACK whose push or pop threw last, or null
 
 template <typename T>
 class STACK {
@@ -29,22 +33,22 @@ public:
 
     void push(T value)                      // throws "Stack overflow" when full
     {
-        if (top == 0) [[unlikely]] throw_stack_overflow();
+        if (top == 0) [[unlikely]] throw_stack_overflow(this);
         items[--top] = value;
     }
     T pop()                                 // throws "Stack underflow" when empty
     {
-        if (top == size) [[unlikely]] throw_stack_underflow();
+        if (top == size) [[unlikely]] throw_stack_underflow(this);
         return items[top++];
     }
     T peek() const                          // as pop, but the top stays
     {
-        if (top == size) [[unlikely]] throw_stack_underflow();
+        if (top == size) [[unlikely]] throw_stack_underflow(this);
         return items[top];
     }
     T& top_item()                           // the top element itself, changed in place;
     {                                       // throws "Stack underflow" when empty
-        if (top == size) [[unlikely]] throw_stack_underflow();
+        if (top == size) [[unlikely]] throw_stack_underflow(this);
         return items[top];
     }
 
@@ -53,10 +57,13 @@ public:
     std::int32_t top;                       // index of the top element
 };
 
-// A sub-call record saves the caller's text (the three pointers) and leaves the loop fields
-// zero; a loop record saves the loop and leaves the three pointers null. loop_pos always
-// points into the source text for a loop record, so it tells the two kinds apart: a word
-// that finds the wrong kind on top reports it instead of reading fields nobody set.
+class WORT;
+
+// A sub-call record saves the caller's text (the three pointers) and the sub it entered, and
+// leaves the loop fields zero; a loop record saves the loop and leaves the three pointers and
+// sub null. loop_pos always points into the source text for a loop record, so it tells the
+// two kinds apart: a word that finds the wrong kind on top reports it instead of reading
+// fields nobody set.
 struct CALL_STRUCT {
     const char* line_start;  // sub call: the caller's text, restored by ';'
     const char* line_end;
@@ -65,6 +72,8 @@ struct CALL_STRUCT {
     double limit;            // loop: the loop ends once index >= limit
     double initial;          // loop: the start value; +LOOP also ends once index <= initial
     const char* loop_pos;    // loop: just past the DO token, where every pass starts
+    const WORT* sub;         // sub call: the entry it entered, so that the error report and
+                             // the web page name it from the record (entries never move)
 };
 
 inline bool is_loop_record(const CALL_STRUCT& record) { return record.loop_pos != nullptr; }

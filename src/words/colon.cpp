@@ -11,6 +11,8 @@
 #include "interp/step_budget.h"
 #include "stack/stack.h"
 
+std::string_view unclosed_sub_name;
+
 // An error of ':' names the ':' itself, not the token it had read on to.
 [[noreturn]] static void fail_at(const char* word_start, const char* word_end, const char* message)
 {
@@ -29,12 +31,16 @@ void word_colon()
     // An empty name (nothing left in the text) passes here and fails below for want of a ';'.
     if (token_start != token_end && is_decimal_digit(*token_start))
         fail_at(word_start, word_end, "Wrong sub-name, cannot be a number");
-    std::string name{token_start, token_end};
+    const std::string_view name_text{token_start, static_cast<std::size_t>(token_end - token_start)};
+    std::string name{name_text};
     token_start = token_end;
     next_token();
     const char* const body_start = token_start;
     while (token_end - token_start != 1 || *token_start != ';') {
-        if (scan_pos == line_end) fail_at(word_start, word_end, "Error in 'dp', sub must end with ;");
+        if (scan_pos == line_end) {
+            unclosed_sub_name = name_text;
+            fail_at(word_start, word_end, "Error in 'dp', sub must end with ;");
+        }
         next_token();
     }
     add_word(WORT{std::move(name), body_start, token_end});
@@ -57,7 +63,7 @@ void word_semicolon()
 void enter_sub(const WORT& sub)
 {
     count_step();
-    call_stack.push(CALL_STRUCT{line_start, line_end, scan_pos, 0.0, 0.0, 0.0, nullptr});
+    call_stack.push(CALL_STRUCT{line_start, line_end, scan_pos, 0.0, 0.0, 0.0, nullptr, &sub});
     line_start = sub.start;
     scan_pos = sub.start;
     line_end = sub.end;

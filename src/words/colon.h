@@ -4,7 +4,13 @@
 // Tests: transcripts/colon/.
 #pragma once
 
+#include <string_view>
+
 class WORT;
+
+// The name after a ':' that found no ';' on its line (empty when the line ended right after
+// the ':'), set only as that error is raised, for the error report's note.
+extern std::string_view unclosed_sub_name;
 
 void word_colon();              // :  reads a name and a body up to the first lone ';'
 void word_semicolon();          // ;  returns to the text saved by the newest sub call

@@ -16,7 +16,7 @@ void word_do()
 {
     const double start = data_stack->pop();
     const double limit = data_stack->pop();
-    call_stack.push(CALL_STRUCT{nullptr, nullptr, nullptr, start, limit, start, scan_pos});
+    call_stack.push(CALL_STRUCT{nullptr, nullptr, nullptr, start, limit, start, scan_pos, nullptr});
 }
 
 // LOOP and +LOOP work on the loop record where it stands on call_stack: it leaves the stack

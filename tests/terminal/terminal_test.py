@@ -80,6 +80,7 @@ class KeyWait:
         # The error report follows on standard error, the same terminal here; then the hint.
         self.assertEqual(self.pty.seen, BANNER + b"1 2 + .\r\n3  ok\r\n5 +\r\nERROR: Stack underflow\r\n"
                          b"<stdin>:2:3: error: Stack underflow\r\n    2 | 5 +\r\n      |   ^\r\n"
+                         b"note: '+' takes 2 values, and the data stack held 1\r\n"
                          b"note: data stack (bottom to top): 5\r\n" + HINT + HINT_ERASED)
 
     def test_ctrl_c_is_just_the_key(self):

@@ -28,6 +28,7 @@ static const REPORT_CASE report_cases[] = {
          "<stdin>:3:13: error: Stack underflow\n"
          "    3 | 5 0 DO I SQ + LOOP\n"
          "      |             ^\n"
+         "note: '+' takes 2 values, and the data stack held 1\n"
          "<stdin>:3:5: note: in a loop, index 0 (start 0, limit 5), begun here\n"
          "    3 | 5 0 DO I SQ + LOOP\n"
          "      |     ^~\n"
@@ -36,21 +37,25 @@ static const REPORT_CASE report_cases[] = {
          "<stdin>:1:11: error: Stack underflow\n"
          "    1 | 1 2 3 + + + +\n"
          "      |           ^\n"
+         "note: '+' takes 2 values, and the data stack held 1\n"
          "note: data stack (bottom to top): 6\n"},
     {"StackAsTheWordFoundIt", "1 +\n",
          "<stdin>:1:3: error: Stack underflow\n"
          "    1 | 1 +\n"
          "      |   ^\n"
+         "note: '+' takes 2 values, and the data stack held 1\n"
          "note: data stack (bottom to top): 1\n"},
     {"EmptyLinesCount", "\n\n1 +\n",
          "<stdin>:3:3: error: Stack underflow\n"
          "    3 | 1 +\n"
          "      |   ^\n"
+         "note: '+' takes 2 values, and the data stack held 1\n"
          "note: data stack (bottom to top): 1\n"},
     {"SubsAndNestedLoopsInnermostFirst", ": SQ DUP + + ;\n: CUBE SQ ;\n5 0 DO 3 1 DO CUBE LOOP LOOP\n",
          "<stdin>:1:6: error: Stack underflow\n"
          "    1 | : SQ DUP + + ;\n"
          "      |      ^~~\n"
+         "note: 'DUP' takes 1 value, and the data stack held none\n"
          "<stdin>:2:8: note: in sub SQ, called here\n"
          "    2 | : CUBE SQ ;\n"
          "      |        ^~\n"
@@ -110,6 +115,9 @@ static const REPORT_CASE report_cases[] = {
          "<stdin>:1:1: error: Error in 'dp', sub must end with ;\n"
          "    1 | : X 1 2\n"
          "      | ^\n"
+         "<stdin>:1:3: note: the definition of X has no ';': a definition must end with ';' on the same line as its ':'\n"
+         "    1 | : X 1 2\n"
+         "      |   ^\n"
          "note: the data stack is empty\n"},
     {"DotQuoteWithoutClosingQuote", "1 .\" abc\n",
          "<stdin>:1:3: error: Error in '.\"', text must end with \"\n"
@@ -136,6 +144,7 @@ static const REPORT_CASE report_cases[] = {
          "<stdin>:1:12: error: Stack underflow\n"
          "    1 | : Y 2 0 DO +LOOP ;\n"
          "      |            ^~~~~\n"
+         "note: '+LOOP' takes 1 value, and the data stack held none\n"
          "<stdin>:1:9: note: in a loop, index 1 (start 0, limit 2), begun here\n"
          "    1 | : Y 2 0 DO +LOOP ;\n"
          "      |         ^~\n"
@@ -153,7 +162,8 @@ static const REPORT_CASE report_cases[] = {
          "<stdin>:2:5: note: in a loop, index 0 (start 0, limit 3), begun here\n"
          "    2 | 3 0 DO X LOOP\n"
          "      |     ^~\n"
-         "note: the data stack is empty\n"},
+         "note: the data stack is empty\n"
+         "help: the loop belongs to the caller, and a sub's body cannot see it; pass the index on the stack\n"},
     {"DivisionByZeroShowsBothOperands", "1 0 /\n",
          "<stdin>:1:5: error: Division by zero\n"
          "    1 | 1 0 /\n"
@@ -183,9 +193,244 @@ static const REPORT_CASE report_cases[] = {
          "<stdin>:3:3: error: Stack underflow\n"
          "    3 | 1 +\n"
          "      |   ^\n"
+         "note: '+' takes 2 values, and the data stack held 1\n"
          "<stdin>:2:1: note: in sub X, called here, which never returned: a ':' in its body read the ';' that would have ended it\n"
          "    2 | X\n"
          "      | ^\n"
+         "note: data stack (bottom to top): 1\n"},
+    {"StaleCallAfterALoopJumpedBack", ": W ;\n2 0 DO W \n: W : Q 1 ; LOOP\n+\n",
+         "<stdin>:4:1: error: Stack underflow\n"
+         "    4 | +\n"
+         "      | ^\n"
+         "note: '+' takes 2 values, and the data stack held none\n"
+         "<stdin>:2:8: note: in sub W, called here, which never returned: a ':' in its body read the ';' that would have ended it\n"
+         "    2 | 2 0 DO W \n"
+         "      |        ^\n"
+         "<stdin>:2:5: note: in a loop, index 1 (start 0, limit 2), begun here\n"
+         "    2 | 2 0 DO W \n"
+         "      |     ^~\n"
+         "note: the data stack is empty\n"},
+    {"StaleCallOfAGluedToken", ": X ;\n: Y ;\n: XY : Z ;\n2 0 DO 1 X\nY LOOP\n+ +\n",
+         "<stdin>:6:3: error: Stack underflow\n"
+         "    6 | + +\n"
+         "      |   ^\n"
+         "note: '+' takes 2 values, and the data stack held 1\n"
+         "<stdin>:4:10: note: in sub XY, called here, which never returned: a ':' in its body read the ';' that would have ended it\n"
+         "    4 | 2 0 DO 1 X\n"
+         "      |          ^\n"
+         "<stdin>:4:5: note: in a loop, index 1 (start 0, limit 2), begun here\n"
+         "    4 | 2 0 DO 1 X\n"
+         "      |     ^~\n"
+         "note: data stack (bottom to top): 2\n"},
+    {"GluedCallNamedWhole", ": X ;\n: Y ;\n: XY 0 / ;\n2 0 DO 1 X\nY LOOP\n",
+         "<stdin>:3:8: error: Division by zero\n"
+         "    3 | : XY 0 / ;\n"
+         "      |        ^\n"
+         "<stdin>:4:10: note: in sub XY, called here\n"
+         "    4 | 2 0 DO 1 X\n"
+         "      |          ^\n"
+         "<stdin>:4:5: note: in a loop, index 1 (start 0, limit 2), begun here\n"
+         "    4 | 2 0 DO 1 X\n"
+         "      |     ^~\n"
+         "note: data stack (bottom to top): 1 1 0\n"},
+    {"StaleCallInsideANestedSub", ": IN : Q ;\n: OUT 1 IN ;\nOUT\n+ +\n",
+         "<stdin>:4:1: error: Stack underflow\n"
+         "    4 | + +\n"
+         "      | ^\n"
+         "note: '+' takes 2 values, and the data stack held 1\n"
+         "<stdin>:2:9: note: in sub IN, called here, which never returned: a ':' in its body read the ';' that would have ended it\n"
+         "    2 | : OUT 1 IN ;\n"
+         "      |         ^~\n"
+         "<stdin>:3:1: note: in sub OUT, called here\n"
+         "    3 | OUT\n"
+         "      | ^~~\n"
+         "note: data stack (bottom to top): 1\n"},
+    {"RecursiveCallsFromTwoPlacesFoldApart", ": R DUP 0 = 0 MAX 1 R ;\n: S 5 R ;\n3 S\n",
+         "<stdin>:1:5: error: Stack overflow\n"
+         "    1 | : R DUP 0 = 0 MAX 1 R ;\n"
+         "      |     ^~~\n"
+         "note: the data stack is full: it holds 100 values\n"
+         "<stdin>:1:21: note: in sub R, called here; the same call 49 times in all\n"
+         "    1 | : R DUP 0 = 0 MAX 1 R ;\n"
+         "      |                     ^\n"
+         "<stdin>:2:7: note: in sub R, called here\n"
+         "    2 | : S 5 R ;\n"
+         "      |       ^\n"
+         "<stdin>:3:3: note: in sub S, called here\n"
+         "    3 | 3 S\n"
+         "      |   ^\n"
+         "note: data stack (bottom to top): 3 5" + repeat(" 0 1", 49) + "\n"},
+    {"HintCaseOfABuiltIn", "3 dup\n",
+         "<stdin>:1:3: error: Word <dup> not found in dictionary\n"
+         "    1 | 3 dup\n"
+         "      |   ^~~\n"
+         "note: data stack (bottom to top): 3\n"
+         "help: names are case-sensitive; the word is DUP\n"},
+    {"HintCaseOfASub", ": sq DUP * ;\n3 SQ\n",
+         "<stdin>:2:3: error: Word <SQ> not found in dictionary\n"
+         "    2 | 3 SQ\n"
+         "      |   ^~\n"
+         "note: data stack (bottom to top): 3\n"
+         "help: names are case-sensitive; the sub is sq\n"},
+    {"HintMinusLiteral", "5 -5 +\n",
+         "<stdin>:1:3: error: Word <-5> not found in dictionary\n"
+         "    1 | 5 -5 +\n"
+         "      |   ^~\n"
+         "note: data stack (bottom to top): 5\n"
+         "help: a number cannot start with '-'; write 5 MINUS\n"},
+    {"HintNearMiss", "1 DUPP\n",
+         "<stdin>:1:3: error: Word <DUPP> not found in dictionary\n"
+         "    1 | 1 DUPP\n"
+         "      |   ^~~~\n"
+         "note: data stack (bottom to top): 1\n"
+         "help: did you mean DUP?\n"},
+    {"HintSwappedLetters", "1 2 SWPA\n",
+         "<stdin>:1:5: error: Word <SWPA> not found in dictionary\n"
+         "    1 | 1 2 SWPA\n"
+         "      |     ^~~~\n"
+         "note: data stack (bottom to top): 1 2\n"
+         "help: did you mean SWAP?\n"},
+    {"HintBackslashComment", "1 \\ note\n",
+         "<stdin>:1:3: error: Word <\\> not found in dictionary\n"
+         "    1 | 1 \\ note\n"
+         "      |   ^\n"
+         "note: data stack (bottom to top): 1\n"
+         "help: this language has no comments\n"},
+    {"HintParenComment", "3 4 ( w h ) *\n",
+         "<stdin>:1:5: error: Word <(> not found in dictionary\n"
+         "    1 | 3 4 ( w h ) *\n"
+         "      |     ^\n"
+         "note: data stack (bottom to top): 3 4\n"
+         "help: this language has no comments\n"},
+    {"HintSlashSlashComment", "// two\n",
+         "<stdin>:1:1: error: Word <//> not found in dictionary\n"
+         "    1 | // two\n"
+         "      | ^~\n"
+         "note: the data stack is empty\n"
+         "help: this language has no comments\n"},
+    {"HintHashComment", "# two\n",
+         "<stdin>:1:1: error: Word <#> not found in dictionary\n"
+         "    1 | # two\n"
+         "      | ^\n"
+         "note: the data stack is empty\n"
+         "help: this language has no comments\n"},
+    {"HintDotQuoteGlued", ".\"Hello\" CR\n",
+         "<stdin>:1:1: error: Word <.\"Hello\"> not found in dictionary\n"
+         "    1 | .\"Hello\" CR\n"
+         "      | ^~~~~~~~\n"
+         "note: the data stack is empty\n"
+         "help: .\" needs a blank after it\n"},
+    {"NoHintForAStrangeName", "1 2 NOPE 3\n",
+         "<stdin>:1:5: error: Word <NOPE> not found in dictionary\n"
+         "    1 | 1 2 NOPE 3\n"
+         "      |     ^~~~\n"
+         "note: data stack (bottom to top): 1 2\n"},
+    {"HintLoopOfTheCaller", ": X LOOP ;\n3 0 DO X LOOP\n",
+         "<stdin>:1:5: error: Error in 'LOOP', no open loop\n"
+         "    1 | : X LOOP ;\n"
+         "      |     ^~~~\n"
+         "<stdin>:2:8: note: in sub X, called here\n"
+         "    2 | 3 0 DO X LOOP\n"
+         "      |        ^\n"
+         "<stdin>:2:5: note: in a loop, index 0 (start 0, limit 3), begun here\n"
+         "    2 | 3 0 DO X LOOP\n"
+         "      |     ^~\n"
+         "note: the data stack is empty\n"
+         "help: the loop belongs to the caller, and a sub's body cannot see it; pass the index on the stack\n"},
+    {"HintPlusLoopOfTheCaller", ": X 1 +LOOP ;\n3 0 DO X\n",
+         "<stdin>:1:7: error: Error in '+LOOP', no open loop\n"
+         "    1 | : X 1 +LOOP ;\n"
+         "      |       ^~~~~\n"
+         "<stdin>:2:8: note: in sub X, called here\n"
+         "    2 | 3 0 DO X\n"
+         "      |        ^\n"
+         "<stdin>:2:5: note: in a loop, index 0 (start 0, limit 3), begun here\n"
+         "    2 | 3 0 DO X\n"
+         "      |     ^~\n"
+         "note: data stack (bottom to top): 1\n"
+         "help: the loop belongs to the caller, and a sub's body cannot see it; pass the index on the stack\n"},
+    {"DataStackOverflow", "0" + repeat(" DUP", 100) + "\n",
+         "<stdin>:1:399: error: Stack overflow\n"
+         "    1 | ...UP" + repeat(" DUP", 23) + "\n"
+         "      |    " + std::string(91, ' ') + "^~~\n"
+         "note: the data stack is full: it holds 100 values\n"
+         "note: data stack (bottom to top): " + repeat("0 ", 99) + "0\n"},
+    {"SemicolonWithNoSubRunning", "1 ;\n",
+         "<stdin>:1:3: error: Stack underflow\n"
+         "    1 | 1 ;\n"
+         "      |   ^\n"
+         "note: the call stack is empty: ';' ends the body of a sub, and no sub is running\n"
+         "note: data stack (bottom to top): 1\n"},
+    {"IWithNoLoopOpen", "I\n",
+         "<stdin>:1:1: error: Stack underflow\n"
+         "    1 | I\n"
+         "      | ^\n"
+         "note: the call stack is empty: 'I' belongs inside a loop, and no loop is open\n"
+         "note: the data stack is empty\n"},
+    {"RotUnderflowCountsValues", "1 2 ROT\n",
+         "<stdin>:1:5: error: Stack underflow\n"
+         "    1 | 1 2 ROT\n"
+         "      |     ^~~\n"
+         "note: 'ROT' takes 3 values, and the data stack held 2\n"
+         "note: data stack (bottom to top): 1 2\n"},
+    {"ColonAloneNamesNoSub", "1 :\n",
+         "<stdin>:1:3: error: Error in 'dp', sub must end with ;\n"
+         "    1 | 1 :\n"
+         "      |   ^\n"
+         "note: ':' needs a name, then the body and a ';', all on the same line\n"
+         "note: data stack (bottom to top): 1\n"},
+    {"UnclosedDefinitionNamesTheSub", ": SQUARE DUP *\n",
+         "<stdin>:1:1: error: Error in 'dp', sub must end with ;\n"
+         "    1 | : SQUARE DUP *\n"
+         "      | ^\n"
+         "<stdin>:1:3: note: the definition of SQUARE has no ';': a definition must end with ';' on the same line as its ':'\n"
+         "    1 | : SQUARE DUP *\n"
+         "      |   ^~~~~~\n"
+         "note: the data stack is empty\n"},
+    {"WideCharactersTakeTwoColumns", ".\" \xe6""\x97""\xa5""\xe6""\x9c""\xac"" \" 1 0 /\n",
+         "<stdin>:1:17: error: Division by zero\n"
+         "    1 | .\" \xe6""\x97""\xa5""\xe6""\x9c""\xac"" \" 1 0 /\n"
+         "      |               ^\n"
+         "note: data stack (bottom to top): 1 0\n"},
+    {"CombiningMarkTakesNone", ".\" e\xcc""\x81"" \" X\n",
+         "<stdin>:1:10: error: Word <X> not found in dictionary\n"
+         "    1 | .\" e\xcc""\x81"" \" X\n"
+         "      |        ^\n"
+         "note: the data stack is empty\n"},
+    {"LongLineCutAroundTheToken", repeat("1 ", 53) + "NOPE" + repeat(" 2", 60) + "\n",
+         "<stdin>:1:107: error: Word <NOPE> not found in dictionary\n"
+         "    1 | ..." + repeat("1 ", 15) + "NOPE" + repeat(" 2", 30) + "...\n"
+         "      |    " + std::string(30, ' ') + "^~~~\n"
+         "note: data stack (bottom to top): " + repeat("1 ", 52) + "1\n"},
+    {"LongLineCutOnTheLeftOnly", repeat("2 ", 60) + "NOPE\n",
+         "<stdin>:1:121: error: Word <NOPE> not found in dictionary\n"
+         "    1 | ..." + repeat("2 ", 45) + "NOPE\n"
+         "      |    " + std::string(90, ' ') + "^~~~\n"
+         "note: data stack (bottom to top): " + repeat("2 ", 59) + "2\n"},
+    {"LongLineCutOnTheRightOnly", "NOPE" + repeat(" 2", 60) + "\n",
+         "<stdin>:1:1: error: Word <NOPE> not found in dictionary\n"
+         "    1 | NOPE" + repeat(" 2", 45) + "...\n"
+         "      | ^~~~\n"
+         "note: the data stack is empty\n"},
+    {"InvalidByteTakesOneColumn", ".\" \xff"" \" X\n",
+         "<stdin>:1:8: error: Word <X> not found in dictionary\n"
+         "    1 | .\" \xff"" \" X\n"
+         "      |        ^\n"
+         "note: the data stack is empty\n"},
+    {"TabsInACutLineStillLineUp", repeat("1\t", 13) + "1 NOPE" + repeat(" 2", 33) + "\n",
+         "<stdin>:1:29: error: Word <NOPE> not found in dictionary\n"
+         "    1 | ...1\t1\t1\t1 NOPE" + repeat(" 2", 30) + " ...\n"
+         "      |     \t \t \t  ^~~~\n"
+         "note: data stack (bottom to top): " + repeat("1 ", 13) + "1\n"},
+    {"WideCharactersCutByColumns", ".\" " + repeat("\xe6\x97\xa5", 60) + " \" X\n",
+         "<stdin>:1:187: error: Word <X> not found in dictionary\n"
+         "    1 | ..." + repeat("\xe6\x97\xa5", 45) + " \" X\n"
+         "      |    " + std::string(93, ' ') + "^\n"
+         "note: the data stack is empty\n"},
+    {"TokenWiderThanTheExcerpt", "1 " + std::string(130, 'A') + "\n",
+         "<stdin>:1:3: error: Word <" + std::string(130, 'A') + "> not found in dictionary\n"
+         "    1 | ..." + std::string(94, 'A') + "...\n"
+         "      |    ^" + std::string(93, '~') + "\n"
          "note: data stack (bottom to top): 1\n"},
     {"SourceBufferFull", ": SQ DUP * ;\n3 SQ\n" + repeat("1 ", 600) + "\n",
          "<stdin>:3:1: error: Source buffer full\n"
@@ -206,24 +451,53 @@ TEST(ErrorReport, SaysWhereAndHowItGotThere)
     }
 }
 
-// A runaway recursion fills the call stack: the report names the innermost calls and the
-// outermost ones and counts the rest, rather than print a hundred notes.
-TEST(ErrorReport, CountsTheMiddleOfADeepCallStack)
+// A runaway recursion fills the call stack with the same call: its notes fold into one with
+// the count, and the report says which stack was full.
+TEST(ErrorReport, FoldsARunawayRecursion)
 {
     const RUN_RESULT run = run_forth(": R 1 R ;\nR\n");
     EXPECT_EQ(run.status, 1);
-    const std::string head = "<stdin>:1:7: error: Stack overflow\n"
-                             "    1 | : R 1 R ;\n"
-                             "      |       ^\n";
+    EXPECT_EQ(run.err, "<stdin>:1:7: error: Stack overflow\n"
+                       "    1 | : R 1 R ;\n"
+                       "      |       ^\n"
+                       "note: the call stack is full: it holds 100 sub calls and loops together, and a sub that "
+                       "calls itself without end fills it\n"
+                       "<stdin>:1:7: note: in sub R, called here; the same call 99 times in all\n"
+                       "    1 | : R 1 R ;\n"
+                       "      |       ^\n"
+                       "<stdin>:2:1: note: in sub R, called here\n"
+                       "    2 | R\n"
+                       "      | ^\n"
+                       "note: data stack (bottom to top): " +
+                           repeat("1 ", 99) + "1\n");
+}
+
+// Two subs that call each other leave no two identical calls in a row: the report names
+// the innermost calls and the outermost ones and counts the rest, rather than print a
+// hundred notes.
+TEST(ErrorReport, CountsTheMiddleOfADeepCallStack)
+{
+    const RUN_RESULT run = run_forth(": A B ;\n: B A ;\nA\n");
+    EXPECT_EQ(run.status, 1);
+    const std::string head = "<stdin>:2:5: error: Stack overflow\n"
+                             "    2 | : B A ;\n"
+                             "      |     ^\n"
+                             "note: the call stack is full: it holds 100 sub calls and loops together, and a sub "
+                             "that calls itself without end fills it\n";
     EXPECT_TRUE(run.err.starts_with(head)) << run.err;
-    const std::string inner = "<stdin>:1:7: note: in sub R, called here\n";
-    const std::string outer = "<stdin>:2:1: note: in sub R, called here\n";
-    std::size_t inner_notes = 0;
-    for (std::size_t at = run.err.find(inner); at != std::string::npos; at = run.err.find(inner, at + 1)) ++inner_notes;
-    EXPECT_EQ(inner_notes, 9u) << run.err;  // 8 innermost, and the second outermost
+    const std::string calls_b = "<stdin>:1:5: note: in sub B, called here\n";
+    const std::string calls_a = "<stdin>:2:5: note: in sub A, called here\n";
+    const auto count = [&run](const std::string& note) {
+        std::size_t notes = 0;
+        for (std::size_t at = run.err.find(note); at != std::string::npos; at = run.err.find(note, at + 1)) ++notes;
+        return notes;
+    };
+    EXPECT_EQ(count(calls_b), 5u) << run.err;  // 4 of the 8 innermost, and the second outermost
+    EXPECT_EQ(count(calls_a), 4u) << run.err;
+    EXPECT_EQ(run.err.find("same call"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("note: ... 90 more sub calls and loops ...\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(outer), std::string::npos) << run.err;
-    EXPECT_TRUE(run.err.ends_with("note: data stack (bottom to top): " + repeat("1 ", 99) + "1\n")) << run.err;
+    EXPECT_NE(run.err.find("<stdin>:3:1: note: in sub A, called here\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with("note: the data stack is empty\n")) << run.err;
 }
 
 // No report where no ERROR ended the run: a redefinition only warns, and QUIT, the end of

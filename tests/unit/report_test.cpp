@@ -6,6 +6,7 @@
 #include <string>
 
 #include "interp/source.h"
+#include "dict/dictionary.h"
 #include "main/report.h"
 #include "main/repl.h"
 #include "stack/stack.h"
@@ -32,16 +33,26 @@ protected:
 TEST_F(ReportOnOddState, RecordsAtTheEdgesOfTheText)
 {
     const char* const end = input_pos;
-    push_record(CALL_STRUCT{nullptr, nullptr, nullptr, 1, 2, 0, source_buffer});      // loop_pos at the start
-    push_record(CALL_STRUCT{nullptr, nullptr, nullptr, 1, 2, 0, source_buffer + 1});  // one byte in
-    push_record(CALL_STRUCT{source_buffer, end, source_buffer, 0, 0, 0, nullptr});     // a call at the start
-    push_record(CALL_STRUCT{source_buffer, end, end, 0, 0, 0, nullptr});               // a call at the end
-    push_record(CALL_STRUCT{end, end, end + 3, 0, 0, 0, nullptr});                     // past the stored text
+    push_record(CALL_STRUCT{nullptr, nullptr, nullptr, 1, 2, 0, source_buffer, nullptr});      // loop_pos at the start
+    push_record(CALL_STRUCT{nullptr, nullptr, nullptr, 1, 2, 0, source_buffer + 1, nullptr});  // one byte in
+    push_record(CALL_STRUCT{source_buffer, end, source_buffer, 0, 0, 0, nullptr, nullptr});   // a call at the start
+    push_record(CALL_STRUCT{source_buffer, end, end, 0, 0, 0, nullptr, nullptr});             // a call at the end
+    push_record(CALL_STRUCT{end, end, end + 3, 0, 0, 0, nullptr, nullptr});                   // past the stored text
+    const WORT long_name{"LONGER_THAN_THE_TEXT_BEFORE_IT", source_buffer, source_buffer + 1};
+    push_record(CALL_STRUCT{source_buffer, end, source_buffer + 3, 0, 0, 0, nullptr, &long_name});  // name before the text
+    push_record(CALL_STRUCT{source_buffer, end, end + 3, 0, 0, 0, nullptr, &long_name});            // past the text
     token_start = end;
     token_end = end;
     const std::string report = token_error_report("Stack underflow");
     EXPECT_TRUE(report.starts_with("<stdin>:2: error: Stack underflow\n")) << report;
     EXPECT_TRUE(report.ends_with("note: the data stack is empty\n")) << report;
+    // A call whose name would start before the stored text, or that ends past it, is named
+    // from its record but points nowhere.
+    std::size_t unplaced = 0;
+    for (std::size_t at = report.find("\nnote: in sub LONGER_THAN_THE_TEXT_BEFORE_IT, called here"); at != std::string::npos;
+         at = report.find("\nnote: in sub LONGER_THAN_THE_TEXT_BEFORE_IT, called here", at + 1))
+        ++unplaced;
+    EXPECT_EQ(unplaced, 2u) << report;
 }
 
 TEST_F(ReportOnOddState, TokenRunningPastTheStoredText)

@@ -75,7 +75,22 @@ TEST(CallStack, HoldsOneHundredEntries)
     }
     EXPECT_EQ(message, "Stack overflow");
     EXPECT_EQ(call_stack.top, 0);
+    EXPECT_EQ(failed_stack, &call_stack);  // the error report says which stack was full
     reset_interpreter_state();
+}
+
+// Each failing push or pop notes its own stack on the way to the error, for the report.
+TEST(Stacks, AFailureNotesWhichStackFailed)
+{
+    reset_interpreter_state();  // call_stack empty
+    STACK<double> values{1};
+    EXPECT_THROW(values.pop(), ERROR);
+    EXPECT_EQ(failed_stack, &values);
+    EXPECT_THROW(call_stack.top_item(), ERROR);
+    EXPECT_EQ(failed_stack, &call_stack);
+    values.push(1.0);
+    EXPECT_THROW(values.push(2.0), ERROR);
+    EXPECT_EQ(failed_stack, &values);
 }
 
 // The two kinds of record, as the interpreter leaves them on the call stack: a loop record
@@ -99,5 +114,7 @@ TEST(CallStack, RecordsTellTheirKind)
     EXPECT_EQ(call.line_start, source_buffer);
     EXPECT_EQ(call.line_end, source_buffer + 25);
     EXPECT_EQ(call.scan_pos, source_buffer + 23);  // just past the call "Y"
+    EXPECT_EQ(loop.sub, nullptr);
+    EXPECT_NE(call.sub, nullptr);  // Y's entry, gone with the dictionary now that the run has ended
     reset_interpreter_state();
 }

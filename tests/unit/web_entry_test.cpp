@@ -104,6 +104,7 @@ TEST_F(WebEntry, TheErrorReportIsKeptUntilTheNextRun)
     EXPECT_EQ(report_now(), "<stdin>:2:7: error: Stack underflow\n"
                             "    2 | 3 + + +\n"
                             "      |       ^\n"
+                            "note: '+' takes 2 values, and the data stack held 1\n"
                             "note: data stack (bottom to top): 6\n");
     ASSERT_EQ(forth_start(), forth_running);
     EXPECT_EQ(report_now(), "");

@@ -95,7 +95,7 @@ TEST_F(WebState, AfterTypedLinesShowsTheStacksSubsAndStoredLines)
     // What `.` writes, and the double to its last bit.
     EXPECT_EQ(field(state, "data"), R"([["0.333333",0.33333333333333331],["1",0.99999999999999989],["2",2]])");
     EXPECT_EQ(field(state, "calls"),
-              R"([{"loop":true,"index":["0",0],"limit":["5",5],"start":["0",0],"at":[32,34]}])");
+              R"([{"loop":true,"sub":"","stale":false,"index":["0",0],"limit":["5",5],"start":["0",0],"at":[32,34]}])");
     EXPECT_EQ(field(state, "subs"), R"([{"name":"SQ","body":[5,12]}])");
     // ": SQ DUP * ;" then "1 3 / ... DO " back to back, without a separator.
     EXPECT_EQ(field(state, "source"), "\"" + hex(": SQ DUP * ;1 3 / 49 49 / 2 5 0 DO ") + "\"");
@@ -155,8 +155,8 @@ TEST_F(WebState, InsideASubTheCallAndTheBodyAreShown)
     EXPECT_EQ(field(state, "token"), "[9,10]");
     EXPECT_EQ(field(state, "text"), "[5,12]");  // SQ's body is the current text
     EXPECT_EQ(field(state, "calls"),
-              R"([{"loop":false,"sub":"SQ","at":[21,23]},)"
-              R"({"loop":true,"index":["0",0],"limit":["3",3],"start":["0",0],"at":[16,18]}])");
+              R"([{"loop":false,"sub":"SQ","stale":false,"at":[21,23]},)"
+              R"({"loop":true,"sub":"","stale":false,"index":["0",0],"limit":["3",3],"start":["0",0],"at":[16,18]}])");
 }
 
 TEST_F(WebState, ALineWithoutTokensWaitsForNoneAndEndsWithOk)
@@ -206,8 +206,8 @@ TEST_F(WebState, AnErrorInASubInsideALoopIsShownWhereItHappened)
     EXPECT_EQ(field(state, "token"), "[6,7]");
     EXPECT_EQ(field(state, "data"), R"([["0",0]])");
     EXPECT_EQ(field(state, "calls"),
-              R"([{"loop":false,"sub":"BAD","at":[20,23]},)"
-              R"({"loop":true,"index":["0",0],"limit":["1",1],"start":["0",0],"at":[15,17]}])");
+              R"([{"loop":false,"sub":"BAD","stale":false,"at":[20,23]},)"
+              R"({"loop":true,"sub":"","stale":false,"index":["0",0],"limit":["1",1],"start":["0",0],"at":[15,17]}])");
 }
 
 TEST_F(WebState, AnErrorWithoutATokenMarksNone)
@@ -234,11 +234,54 @@ TEST_F(WebState, AGluedTokenRunsOnIntoTheNextLine)
 }
 
 // A ':' in A's body reads the ';' that would have ended A: its record stays on the call
-// stack, with no sub running above it. The state names no sub, and points at the call.
+// stack, with no sub running above it. The state names A from the record, marks the record
+// stale, and points at the call.
 TEST_F(WebState, ASubCallThatNeverReturnedPointsAtTheCall)
 {
     ASSERT_EQ(line(": A : B ;\n"), forth_running);
     ASSERT_EQ(line("A\n"), forth_running);
     ASSERT_EQ(line("1\n"), forth_running);
-    EXPECT_EQ(field(state_json(), "calls"), R"([{"loop":false,"sub":null,"at":[9,10]}])");
+    EXPECT_EQ(field(state_json(), "calls"), R"([{"loop":false,"sub":"A","stale":true,"at":[9,10]}])");
+}
+
+// What each step ran, as the engine found it: with I, LOOP and ';' redefined as subs, a
+// token's name no longer tells what it runs. A name not found ran nothing.
+TEST_F(WebState, EachStepSaysWhatItRanFromTheEngine)
+{
+    ASSERT_EQ(line(": I 5 ;\n"), forth_running);
+    ASSERT_EQ(line(": LOOP 2 ;\n"), forth_running);
+    const std::string number = R"({"kind":"number"})";
+    const std::string semicolon = R"({"kind":"builtin","word":";"})";
+    const struct { std::string_view line; std::vector<std::string> ran; } lines[] = {
+        {"3 I LOOP DUP",
+         {number, R"({"kind":"sub","name":"I"})", number, semicolon, R"({"kind":"sub","name":"LOOP"})", number,
+          semicolon, R"({"kind":"builtin","word":"DUP"})"}},
+        {": ; 7 ;", {R"({"kind":"builtin","word":":"})"}},
+        {"; DROP", {R"({"kind":"sub","name":";"})", number, R"({"kind":"sub","name":";"})", number}},
+    };
+    for (const auto& stepped : lines) {
+        ASSERT_EQ(begin(stepped.line), forth_running) << stepped.line;
+        EXPECT_EQ(field(state_json(), "ran"), "null") << stepped.line;  // nothing has run yet
+        int number_of_step = 0;
+        for (const std::string& ran : stepped.ran) {
+            ++number_of_step;
+            ASSERT_EQ(forth_run_tokens(1), forth_running) << stepped.line << ", step " << number_of_step;
+            EXPECT_EQ(field(state_json(), "ran"), ran) << stepped.line << ", step " << number_of_step;
+        }
+    }
+    EXPECT_EQ(forth_line_in_progress(), 1);  // the ';' sub calls itself without end
+    ASSERT_EQ(begin("NOPE"), forth_running);
+    EXPECT_EQ(forth_run_tokens(1), 1);
+    EXPECT_EQ(field(state_json(), "ran"), "null");
+}
+
+// A new run has run nothing yet: what the last one ran named an entry of a dictionary that
+// is gone now.
+TEST_F(WebState, ANewRunHasRunNothing)
+{
+    ASSERT_EQ(begin("1 DUP"), forth_running);
+    ASSERT_EQ(forth_run_tokens(2), forth_running);
+    EXPECT_EQ(field(state_json(), "ran"), R"({"kind":"builtin","word":"DUP"})");
+    ASSERT_EQ(forth_start(), forth_running);
+    EXPECT_EQ(field(state_json(), "ran"), "null");
 }

@@ -166,6 +166,7 @@ LOOP_PROGRAM = ': SQ DUP * ;\n." squares "\n5 0 DO I SQ + LOOP\n'
 LOOP_REPORT = ("<stdin>:3:13: error: Stack underflow\n"
                "    3 | 5 0 DO I SQ + LOOP\n"
                "      |             ^\n"
+               "note: '+' takes 2 values, and the data stack held 1\n"
                "<stdin>:3:5: note: in a loop, index 0 (start 0, limit 5), begun here\n"
                "    3 | 5 0 DO I SQ + LOOP\n"
                "      |     ^~\n"
@@ -398,6 +399,7 @@ def an_error_shows_its_message_and_status_1(ctx):
     report = ctx.browser.evaluate("document.getElementById('run-report').hidden ? null : "
                                   "document.getElementById('run-report').textContent")
     expect(report == "<stdin>:1:9: error: Stack underflow\n    1 | 1 2 . . .  \n      |         ^\n"
+           "note: '.' takes 1 value, and the data stack held none\n"
            "note: the data stack is empty\n", repr(report))
     # A run that ends well hides it again.
     ctx.browser.evaluate("document.getElementById('program').value = '2 3 + .'; document.getElementById('run').click()")
