@@ -3,8 +3,11 @@
 // --version; anything else (a file name typed by habit) is refused before the banner, so
 // nobody is left at an interpreter that silently ignored it. Tests: transcripts/,
 // unit/arguments_test.cpp, tests/terminal/.
+#include <algorithm>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "dict/dictionary.h"
 #include "main/repl.h"
@@ -43,13 +46,28 @@ static int answer_arguments(int argc, char** argv)
     return std::cout.good() ? 0 : 1;
 }
 
+// For the console's subs key: each sub as it was defined, oldest first, its body as stored.
+// Control characters in a body show as blanks, which is what they are to the interpreter.
+static std::vector<std::string> subs_text()
+{
+    std::vector<std::string> subs;
+    if (dictionary == nullptr) return subs;
+    for (auto word = dictionary->rbegin(); word != dictionary->rend(); ++word) {
+        if (word->type != SUB) continue;
+        std::string text = ": " + word->name + " " + std::string{word->start, word->end};
+        std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
+        subs.push_back(std::move(text));
+    }
+    return subs;
+}
+
 int main(int argc, char** argv)
 {
     if (argc > 1) return answer_arguments(argc, argv);
     // Our own buffer instead of stdio's: fully buffered when piped, flushed at each " ok".
     std::ios::sync_with_stdio(false);
     if (stdout_is_terminal()) std::cout.setf(std::ios::unitbuf);
-    const auto input = open_standard_input({word_names, data_stack_text, open_loops_text});
+    const auto input = open_standard_input({word_names, data_stack_text, open_loops_text, subs_text});
     const int status = run_session(*input, wait_for_key);
     // Output that could not be written (a full disk; a closed pipe when SIGPIPE is ignored)
     // fails the run, however well the program went: a script must not take it for success.

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,7 +36,8 @@ std::unique_ptr<LINE_SOURCE> open_standard_input(const RUN_VIEW& view)
 // (also when standard output goes to a file), and is rubbed out once the key has come: a
 // carriage return, blanks over it, and the cursor back at the start of the row, where the
 // error's line ended. Blanks rather than a terminal's erase sequence: any terminal moves
-// the same way.
+// the same way. In a window narrower than the hint, only what fits in one row (short of
+// the last column, where a terminal may wrap) is written, so that all of it can be erased.
 static constexpr char key_hint[] = "press any key to end the run";
 static constexpr std::size_t key_hint_length = sizeof key_hint - 1;
 static constexpr auto key_hint_erased = [] {
@@ -45,6 +47,14 @@ static constexpr auto key_hint_erased = [] {
     erased.back() = '\r';
     return erased;
 }();
+static std::size_t key_hint_shown = key_hint_length;  // how much of it stands on the terminal
+
+static std::size_t hint_length_for(int tty)
+{
+    winsize size{};
+    if (::ioctl(tty, TIOCGWINSZ, &size) != 0 || size.ws_col < 2) return key_hint_length;
+    return std::min<std::size_t>(key_hint_length, size.ws_col - 1U);
+}
 
 // After the key, what follows it at typing speed is dropped too: the rest of "5 . CR" typed
 // at the error must not reach the shell, where ". CR" would run. The wait ends once the
@@ -72,9 +82,15 @@ static int waiting_tty = -1;
 static termios waiting_saved{};
 static constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
+static void erase_hint(int tty)
+{
+    write_to(tty, key_hint_erased.data(), key_hint_shown + 1);
+    write_to(tty, "\r", 1);
+}
+
 static void restore_terminal_and_end(int signal_number)
 {
-    write_to(waiting_tty, key_hint_erased.data(), key_hint_erased.size());
+    erase_hint(waiting_tty);
     ::tcsetattr(waiting_tty, TCSANOW, &waiting_saved);
     (void)::raise(signal_number);
 }
@@ -114,14 +130,14 @@ static void read_one_key(int tty)
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (::tcsetattr(tty, TCSAFLUSH, &raw) == 0) {
-        write_to(tty, key_hint, key_hint_length);
+        write_to(tty, key_hint, key_hint_shown);
         char key = 0;
         while (::read(tty, &key, 1) < 0 && errno == EINTR) {
         }
         // The rest of a key that sends several bytes (an arrow sends three), and the keys
         // typed right after it, would otherwise be read by the shell.
         drop_keys_that_follow(tty);
-        write_to(tty, key_hint_erased.data(), key_hint_erased.size());
+        erase_hint(tty);
         ::tcsetattr(tty, TCSAFLUSH, &waiting_saved);
     }
 
@@ -133,6 +149,13 @@ void wait_for_key()
 {
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return;  // no controlling terminal: nobody to wait for
+    // A run in the background (started with "&") neither waits nor touches the terminal's
+    // settings, which would stop it until brought to the foreground: it ends at once.
+    if (::tcgetpgrp(tty) != ::getpgrp()) {
+        ::close(tty);
+        return;
+    }
+    key_hint_shown = hint_length_for(tty);
     if (::tcgetattr(tty, &waiting_saved) == 0) {
         waiting_tty = tty;
         read_one_key(tty);

@@ -18,5 +18,6 @@ std::unique_ptr<LINE_SOURCE> open_standard_input(const RUN_VIEW& view);
 // that sends several bytes, and what is typed in the moment after the key (until the
 // keyboard has been quiet for 0.3 s, at most 2 s) are discarded. The terminal's settings are
 // put back as they were, also when a signal ends the process during the wait. Returns at
-// once when there is no controlling terminal.
+// once when there is no controlling terminal, or when the process is not in the terminal's
+// foreground process group (a run in the background), without touching the terminal.
 void wait_for_key();

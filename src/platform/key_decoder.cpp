@@ -2,6 +2,8 @@
 #include "platform/key_decoder.h"
 
 #include <algorithm>
+#include <cassert>
+#include <string_view>
 
 namespace {
 
@@ -107,18 +109,24 @@ KEY KEY_DECODER::alt_key(char32_t character)
     case 'U': return KEY::upper_case_word;
     case 'l':
     case 'L': return KEY::lower_case_word;
+    case 't':
+    case 'T': return KEY::show_subs;
     default: return KEY::unknown;
     }
 }
 
 int KEY_DECODER::take(BYTE_SOURCE& source, bool more_of_a_key)
 {
-    if (pending >= 0) {
-        const int byte = pending;
-        pending = -1;
-        return byte;
-    }
+    if (pending_start != pending_end) return pending[pending_start++];
     return source.next_byte(more_of_a_key);
+}
+
+void KEY_DECODER::put_back(int byte)
+{
+    if (byte < 0) return;  // a pause or the end: nothing was read
+    if (pending_start == pending_end) pending_start = pending_end = 0;
+    assert(pending_end < pending.size());  // at most the paste end mark's length is put back
+    pending[pending_end++] = byte;
 }
 
 KEY_EVENT KEY_DECODER::next(BYTE_SOURCE& source)
@@ -152,7 +160,7 @@ KEY_EVENT KEY_DECODER::after_escape(BYTE_SOURCE& source)
         const int introducer = take(source, true);
         if (introducer < 0) return {KEY::escape, 0};
         if (introducer != '[' && introducer != 'O') {
-            pending = introducer;
+            put_back(introducer);
             return {KEY::unknown, 0};
         }
         sequence.add(introducer);
@@ -179,16 +187,24 @@ KEY KEY_DECODER::control_sequence(BYTE_SOURCE& source, SEQUENCE& sequence)
         if (byte < 0) return KEY::unknown;
         if (csi && first && byte == '[') {  // the Linux console's F1 to F5: one more byte ends it
             const int last = take(source, true);
-            if ((last >= 0 && last < 0x40) || last > 0x7E) pending = last;
-            return KEY::unknown;
+            if ((last >= 0 && last < 0x40) || last > 0x7E) put_back(last);
+            return last == 'B' ? KEY::show_subs : KEY::unknown;  // "ESC [ [ B" is F2
         }
         if (byte >= 0x40 && byte <= 0x7E) {
             sequence.add(byte);
             break;
         }
         if (byte < 0x20 || byte > 0x7E) {
-            pending = byte;
+            put_back(byte);
             return KEY::unknown;
+        }
+        // rxvt's modified editing-pad keys end in '$' (Shift), '^' (Ctrl) or '@' (Ctrl and
+        // Shift) instead of '~'; '$' is otherwise an intermediate byte, so it ends the
+        // sequence only after the digits of a key.
+        if (csi && byte == '$' && std::all_of(sequence.bytes.begin() + 2, sequence.bytes.begin() + static_cast<std::ptrdiff_t>(sequence.length),
+                                              [](char c) { return c >= '0' && c <= '9'; })) {
+            sequence.add(byte);
+            break;
         }
         sequence.add(byte);  // a parameter or an intermediate byte
     }
@@ -217,8 +233,16 @@ KEY KEY_DECODER::control_sequence(BYTE_SOURCE& source, SEQUENCE& sequence)
         }
     }
     const std::size_t parameters = sequence.length > 3 ? count + 1 : 0;
+    if (csi && final_byte == '~' && parameters == 1 && numbers[0] == 200) return KEY::paste_start;
+    if (csi && final_byte == '~' && parameters == 1 && numbers[0] == 201) return KEY::paste_end;
+    if (csi && final_byte == '~' && parameters == 1 && numbers[0] == 12) return KEY::show_subs;  // F2, rxvt
     if (final_byte == '~') return csi ? with_modifier(editing_pad_key(numbers[0]), parameters == 2 ? numbers[1] : 1)
                                       : KEY::unknown;
+    if (csi && parameters == 1 && (final_byte == '$' || final_byte == '^' || final_byte == '@')) {
+        const unsigned modifier = final_byte == '$' ? 1 + 1 : final_byte == '^' ? 1 + modifier_ctrl : 1 + 1 + modifier_ctrl;
+        return with_modifier(editing_pad_key(numbers[0]), modifier);
+    }
+    if (!csi && parameters == 0 && final_byte == 'Q') return KEY::show_subs;  // F2: "ESC O Q"
     if (const KEY key = arrow(final_byte); key != KEY::unknown) {
         // "ESC [ 1 ; 5 D" as xterm sends Ctrl-Left; "ESC [ 5 D" and "ESC O 5 D" as older
         // terminals do.
@@ -261,7 +285,7 @@ KEY_EVENT KEY_DECODER::utf8_character(int lead, BYTE_SOURCE& source)
         const int byte = take(source, true);
         if (byte < 0) return {KEY::character, replacement_character};
         if ((static_cast<unsigned>(byte) & 0xC0U) != 0x80U) {
-            pending = byte;  // the character broke off; this byte starts the next key
+            put_back(byte);  // the character broke off; this byte starts the next key
             return {KEY::character, replacement_character};
         }
         code = (code << 6U) | (static_cast<char32_t>(byte) & 0x3FU);
@@ -270,4 +294,42 @@ KEY_EVENT KEY_DECODER::utf8_character(int lead, BYTE_SOURCE& source)
     const bool valid = code >= smallest && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF) &&
                        (code < 0x80 || code > 0x9F);
     return {KEY::character, valid ? code : replacement_character};
+}
+
+KEY_EVENT KEY_DECODER::next_pasted(BYTE_SOURCE& source)
+{
+    static constexpr std::string_view end_mark = "[201~";  // after the Escape
+    for (;;) {
+        const int byte = take(source, false);
+        const bool follows_cr = after_pasted_cr;
+        if (byte >= 0) after_pasted_cr = byte == '\r';  // a signal between CR and LF changes nothing
+        switch (byte) {
+        case BYTE_SOURCE::ended: return {KEY::end_of_input, 0};
+        case BYTE_SOURCE::failed: return {KEY::read_failed, 0};
+        case BYTE_SOURCE::interrupted:
+        case BYTE_SOURCE::timed_out: return {KEY::interrupted, 0};
+        case '\r': return {KEY::character, U'\r'};
+        case '\n':
+            if (follows_cr) continue;
+            return {KEY::character, U'\r'};
+        case escape_byte: {
+            std::size_t matched = 0;
+            int after = -1;
+            while (matched < end_mark.size()) {
+                after = take(source, true);
+                if (after != static_cast<unsigned char>(end_mark[matched])) break;
+                ++matched;
+            }
+            if (matched == end_mark.size()) return {KEY::paste_end, 0};
+            // Not the end: the Escape is a blank, and what followed it is text.
+            for (std::size_t i = 0; i < matched; ++i) put_back(static_cast<unsigned char>(end_mark[i]));
+            put_back(after);
+            return {KEY::character, U' '};
+        }
+        default: break;
+        }
+        if (byte < 0x20 || byte == 0x7F) return {KEY::character, U' '};
+        if (byte < 0x80) return {KEY::character, static_cast<char32_t>(byte)};
+        return utf8_character(byte, source);
+    }
 }

@@ -5,7 +5,9 @@
 // end and becomes KEY::unknown, so the editor can swallow it whole: no tail of it is ever
 // typed into the line. Text is taken as UTF-8; a byte that is not part of valid UTF-8, or a
 // C1 control character, becomes U+FFFD, which separates tokens as those bytes would have.
-// Invariant: nothing but the one byte read too far (pending) is kept between keys, and a
+// Bracketed paste: between the terminal's marks for the start and the end of a paste, the
+// editor reads with next_pasted, which turns every byte into text, never a key.
+// Invariant: nothing but the few bytes read too far (pending) is kept between keys, and a
 // malformed or endless sequence ends at the first byte that cannot belong to it.
 // Tests: unit/key_decoder_test.cpp, tests/terminal/line_editing_test.py.
 #pragma once
@@ -34,6 +36,9 @@ enum class KEY : std::uint8_t {
     capitalize_word,     // Alt-C
     upper_case_word,     // Alt-U
     lower_case_word,     // Alt-L
+    show_subs,           // F2, Alt-T
+    paste_start,         // the terminal's mark before pasted text ("ESC [ 200 ~")
+    paste_end,           // and after it ("ESC [ 201 ~")
     unknown,             // a sequence or an Alt key the editor does not know, read whole
     end_of_input,        // the input ended (a hang-up)
     read_failed,         // reading failed; errno tells why
@@ -78,6 +83,12 @@ public:
 
     KEY_EVENT next(BYTE_SOURCE& source);  // reads one whole key
 
+    // Inside a paste: the next character, KEY::paste_end at the paste's end mark, or the
+    // end, a failure or a signal as next gives them. Every line end (CR, LF, or CR LF as
+    // one) is a CR, which ends the line as Enter does; any other control character,
+    // Tab and Escape included, is a blank, which separates tokens as it would have.
+    KEY_EVENT next_pasted(BYTE_SOURCE& source);
+
     // What Alt together with this character does (Escape followed by it, sent by a terminal
     // or typed as two keys): KEY::unknown for an Alt key the editor does not know.
     static KEY alt_key(char32_t character);
@@ -98,13 +109,19 @@ private:
         void add(int byte);
     };
 
-    int take(BYTE_SOURCE& source, bool more_of_a_key);  // the pending byte first
+    int take(BYTE_SOURCE& source, bool more_of_a_key);  // the pending bytes first
+    void put_back(int byte);                            // byte is the next one take gives
     KEY_EVENT after_escape(BYTE_SOURCE& source);
     KEY control_sequence(BYTE_SOURCE& source, SEQUENCE& sequence);
     KEY_EVENT utf8_character(int lead, BYTE_SOURCE& source);
     KEY terminal_key(const SEQUENCE& sequence) const;
 
-    int pending = -1;  // a byte read too far, which begins the next key
+    // Bytes read too far, which begin the next key: one after a broken sequence, or the
+    // start of what looked like the paste's end mark in a paste and was not.
+    std::array<int, 8> pending{};
+    std::size_t pending_start = 0;
+    std::size_t pending_end = 0;
+    bool after_pasted_cr = false;  // an LF right after a pasted CR ends no second line
     std::array<TERMINAL_KEY, terminal_key_room> terminal_keys{};
     std::size_t terminal_key_count = 0;
 };

@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#ifdef _WIN32
+#include <io.h>  // read: the C runtime's descriptors, never non-blocking there
+#else
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 LINE_READER::LINE_READER(int descriptor) : fd{descriptor}, next{chunk}, end{chunk}, chunk{} {}
 
@@ -23,10 +27,12 @@ bool LINE_READER::refill()
         if (count >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) break;
         // A descriptor left non-blocking by whoever started us has no data yet: that is
         // neither the end nor a failure, so wait for it.
+#ifndef _WIN32
         if (errno != EINTR) {
             pollfd ready{fd, POLLIN, 0};
             (void)::poll(&ready, 1, -1);
         }
+#endif
     }
     if (count < 0) error_number = errno;
     if (count <= 0) return false;

@@ -9,8 +9,13 @@
 #include <numeric>
 #include <streambuf>
 #include <string>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include "dict/dictionary.h"
 #include "interp/step_budget.h"
@@ -116,10 +121,26 @@ static constexpr std::size_t split_feed_limit = std::size_t{64} * 1024;
 // reader's chunk), one piece per read, so that lines, NULs and the source buffer's limit
 // fall across the reader's refills at places that depend on the bytes. At most 64 small
 // pieces, so that all of them fit in the socket's buffer. Returns the reading end.
+// Windows has no socket that keeps the pieces apart: there a pipe takes them, and a read
+// may join pieces written before it, which still splits lines at places that vary.
+#ifdef _WIN32
+static bool send_piece(int fd, std::string_view piece)
+{
+    return ::_write(fd, piece.data(), static_cast<unsigned>(piece.size())) == static_cast<int>(piece.size());
+}
+static bool make_ends(int ends[2]) { return ::_pipe(ends, 2 * split_feed_limit, _O_BINARY) == 0; }
+#else
+static bool send_piece(int fd, std::string_view piece)
+{
+    return ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(piece.size());
+}
+static bool make_ends(int ends[2]) { return ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) == 0; }
+#endif
+
 static int split_descriptor(std::string_view input)
 {
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) std::abort();
+    if (!make_ends(ends)) std::abort();
     std::uint64_t random = fnv1a(fnv1a_start, input) | 1U;
     for (int piece = 0; !input.empty(); ++piece) {
         random ^= random << 13U;
@@ -127,7 +148,7 @@ static int split_descriptor(std::string_view input)
         random ^= random << 17U;
         const std::size_t size = piece < 64 ? 1 + random % 97 : 4096;
         const std::string_view part = input.substr(0, std::min(size, input.size()));
-        if (::send(ends[1], part.data(), part.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(part.size())) std::abort();
+        if (!send_piece(ends[1], part)) std::abort();
         input.remove_prefix(part.size());
     }
     ::close(ends[1]);

@@ -7,8 +7,11 @@ pseudo-terminal, as the foreground job of a shell's job control (job_shell.py).
 Each session starts the interpreter with one of the terminals the editor is tested on and a
 random window size, then types a random stream of: text (words of the language, UTF-8, bytes
 that are not UTF-8), every escape sequence the editor knows and malformed ones, control keys,
-Tab, Ctrl-T, Ctrl-R searches, Enter (so lines run, and some fail), Ctrl-C, Escape alone,
-changes of window size, and Ctrl-Z followed by fg (sometimes after a change of size). It
+Tab, Ctrl-T, F2, Ctrl-R searches, Enter (so lines run, and some fail), Ctrl-C, Escape alone,
+pastes between the terminal's marks (text, Tabs, escape sequences and control bytes, and
+line ends, which run lines), changes of window size, and Ctrl-Z followed by fg (sometimes
+after a change of size, sometimes after bg, which resumes it in the background until the
+terminal is needed). It
 checks, all along and at the end:
   - no crash, and no report of AddressSanitizer or UndefinedBehaviorSanitizer (they write to
     files of their own here, ASAN_OPTIONS and UBSAN_OPTIONS log_path);
@@ -30,7 +33,8 @@ import time
 
 from pty_support import BANNER, Pty
 
-HINT = b"press any key to end the run"
+# The key wait's hint, as much of it as the narrowest window (10 columns) shows.
+HINT = b"press any"
 TERMINALS = ["xterm", "xterm-256color", "screen", "tmux-256color", "linux", "vt100"]
 
 WORDS = ["1", "2", "3", "42", "0", "7.5", "16rFF", "2r101", "+", "-", "*", "/", ".", "DUP", "DROP", "SWAP",
@@ -43,7 +47,8 @@ KNOWN_SEQUENCES = [
     b"\x1b[2~", b"\x1b[3~", b"\x1b[5~", b"\x1b[6~", b"\x1b[1;5D", b"\x1b[1;5C", b"\x1b[1;3D", b"\x1b[1;3C",
     b"\x1b[5D", b"\x1b[5C", b"\x1bO5D", b"\x1bOd", b"\x1bOc", b"\x1b\x1b[D", b"\x1b\x1b[C", b"\x1bb", b"\x1bf",
     b"\x1bB", b"\x1bF", b"\x1b\x7f", b"\x1b\x08", b"\x1bd", b"\x1b[3;5~", b"\x1bc", b"\x1bu", b"\x1bl",
-    b"\x1bOP", b"\x1b[15~", b"\x1b[24;5~", b"\x1b[[A", b"\x1b[Z", b"\x1b[200~", b"\x1b[201~", b"\x1b[?1;2c",
+    b"\x1bOP", b"\x1b[15~", b"\x1b[24;5~", b"\x1b[[A", b"\x1b[Z", b"\x1b[201~", b"\x1b[?1;2c", b"\x1bOQ",
+    b"\x1b[12~", b"\x1b[[B", b"\x1bt", b"\x1b[3^", b"\x1b[3@", b"\x1b[3$",
     b"\x1b[<0;3;4M", b"\x1bx", b"\x1b.", b"\x1b1", b"\x1b[I", b"\x1b[O",
 ]
 # Bytes the terminal itself acts on (signals, flow control), or that end a line or the input:
@@ -72,7 +77,8 @@ def random_bytes_key(rng):
 def malformed_sequence(rng):
     kind = rng.random()
     body = bytes(rng.choice(b"0123456789;:<=>?") for _ in range(rng.randrange(0, 40)))
-    end = bytes([rng.choice([c for c in range(256) if c not in SPECIAL])])
+    # Not Ctrl-V or Ctrl-X either: the editor takes the key after them, which may be Enter.
+    end = bytes([rng.choice([c for c in range(256) if c not in SPECIAL | {0x16, 0x18}])])
     if kind < 0.5:
         return b"\x1b[" + body + end
     if kind < 0.7:
@@ -93,7 +99,7 @@ class Session:
         self.before = self.pty.settings()
         self.log_dir = log_dir
         self.home = tempfile.TemporaryDirectory()
-        env = {"TERM": self.term, "HOME": self.home.name,
+        env = {"TERM": self.term, "HOME": self.home.name, "XDG_STATE_HOME": os.path.join(self.home.name, "state"),
                "ASAN_OPTIONS": f"log_path={log_dir}/asan:detect_leaks=1",
                "UBSAN_OPTIONS": f"log_path={log_dir}/ubsan:print_stacktrace=1"}
         self.typed = []  # what was done, for the report of a failure
@@ -107,6 +113,7 @@ class Session:
         self.home.cleanup()
 
     def fail(self, what):
+        self.pty.drain()
         raise Failure(f"session {self.number} (TERM={self.term}, {self.columns}x{self.rows}): {what}\n"
                       f"typed: {self.typed!r}\nlast output: {self.pty.seen[-600:]!r}")
 
@@ -137,12 +144,13 @@ class Session:
                     texts.append(report.read()[:4000])
             self.fail("sanitizer report:\n" + "\n".join(texts))
 
-    def enter(self):
-        """Enter: the line runs. Returns True when the run has ended with it (and checks how)."""
+    def enter(self, keys=b"\r", lines=1):
+        """Enter (or a paste that ends lines lines): the lines run. Returns True when the run
+        has ended with them (and checks how)."""
         mark = len(self.pty.drain())
-        self.send(b"\r")
-        self.wait(lambda: b" ok\r\n" in self.pty.seen[mark:] or HINT in self.pty.seen[mark:] or self.exited(),
-                  "the answer to the line")
+        self.send(keys)
+        self.wait(lambda: self.pty.seen[mark:].count(b" ok\r\n") >= lines or HINT in self.pty.seen[mark:]
+                  or self.exited(), "the answer to the line")
         if HINT in self.pty.seen[mark:]:
             self.wait(lambda: not self.pty.echo_is_on(), "the key wait")
             self.send(b"k", "a key for the key wait")
@@ -154,6 +162,32 @@ class Session:
             self.finish(0)  # QUIT
             return True
         return False
+
+    def paste(self):
+        """Text pasted between the terminal's marks; its line ends run lines. Returns True
+        when the run has ended with one of them."""
+        rng = self.rng
+        pieces = []
+        for _ in range(rng.randrange(1, 12)):
+            kind = rng.random()
+            if kind < 0.5:
+                pieces.append((rng.choice(WORDS) + rng.choice([" ", "", "\t"])).encode())
+            elif kind < 0.6:
+                pieces.append(rng.choice(KNOWN_SEQUENCES))
+            elif kind < 0.7:
+                pieces.append(rng.choice(CONTROLS + [b"\x1b", b"\x16", b"\x18"]))
+            elif kind < 0.8:
+                pieces.append(random_bytes_key(rng))
+            else:
+                pieces.append(rng.choice([b"\r", b"\n", b"\r\n"]))
+        text = b"".join(pieces)
+        # Each CR, and each LF not right after a CR, ends a line.
+        lines = text.count(b"\r") + text.count(b"\n") - text.count(b"\r\n")
+        keys = b"\x1b[200~" + text + b"\x1b[201~"
+        if lines == 0:
+            self.send(keys)
+            return False
+        return self.enter(keys, lines)
 
     def reading(self):
         """The editor reads again; the run must not have ended on its own."""
@@ -193,6 +227,15 @@ class Session:
             self.fail("terminal settings not as the user had them while stopped")
         if self.rng.random() < 0.5:
             self.resize()
+        if self.rng.random() < 0.3:
+            # In the background it may run until it needs the terminal, and then stops again.
+            self.typed.append("bg")
+            self.job.bg()
+            event = self.next_event()
+            if event != "stopped":
+                self.fail(f"in the background: {event!r}, not stopped at the terminal")
+            if self.pty.settings() != self.before:
+                self.fail("terminal settings changed from the background")
         self.typed.append("fg")
         self.job.fg()
         # Until the job has the terminal again, a key would go to the shell, as it does in a
@@ -232,7 +275,10 @@ class Session:
         elif choice < 0.79:
             self.send(b"\t")
         elif choice < 0.81:
-            self.send(b"\x14")  # Ctrl-T
+            self.send(rng.choice([b"\x14", b"\x1bOQ"]))  # Ctrl-T, F2
+        elif choice < 0.815:
+            if self.paste():
+                return False
         elif choice < 0.85:
             self.send(b"\x12")  # Ctrl-R
         elif choice < 0.90:

@@ -16,12 +16,13 @@ output not a terminal) a cursor key's bytes reach the interpreter as they always
 import os
 import re
 import signal
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
-from pty_support import BANNER, Pty, Screen, terminal_keys, wait_exit
+from pty_support import BANNER, PASTE_END, PASTE_START, Pty, Screen, terminal_keys, wait_exit
 
 BINARY = None
 
@@ -29,6 +30,9 @@ LEFT, RIGHT, UP, DOWN = b"\x1b[D", b"\x1b[C", b"\x1b[A", b"\x1b[B"
 HOME_KEY, END_KEY, DELETE = b"\x1b[H", b"\x1b[F", b"\x1b[3~"
 BACKSPACE = b"\x7f"
 ESCAPE = b"\x1b"
+CTRL_LEFT, CTRL_RIGHT = b"\x1b[1;5D", b"\x1b[1;5C"
+ALT_B, ALT_F, ALT_D, ALT_BACKSPACE = b"\x1bb", b"\x1bf", b"\x1bd", b"\x1b\x7f"
+F2, ALT_T = b"\x1bOQ", b"\x1bt"
 TERMINALS = ["xterm", "xterm-256color", "screen", "tmux-256color", "linux", "vt100"]
 
 
@@ -106,13 +110,16 @@ class WithHome(unittest.TestCase):
         cls.home = tempfile.TemporaryDirectory()
         with open(os.path.join(cls.home.name, ".editrc"), "wb") as editrc:
             editrc.write(EDITRC)
+        cls.state = tempfile.TemporaryDirectory()
 
     @classmethod
     def tearDownClass(cls):
         cls.home.cleanup()
+        cls.state.cleanup()
 
     def env(self, term="xterm"):
-        return {"TERM": term, "HOME": self.home.name}
+        """A history of its own for each run: no test sees another's lines."""
+        return {"TERM": term, "HOME": self.home.name, "XDG_STATE_HOME": tempfile.mkdtemp(dir=self.state.name)}
 
 
 class LineEditing(WithHome):
@@ -135,6 +142,21 @@ class LineEditing(WithHome):
             ("ctrl-v inserts a tab, a separator", [b"1", ctrl("V"), b"\t", b"2 + ."], b"3  ok"),
             ("ctrl-x ctrl-x goes to the mark", [b"3 .", ctrl("A"), b"\x00", ctrl("E"), b" .",
                                                 ctrl("X"), ctrl("X"), b"4 "], b"3 4  ok"),
+            # Every key that moves or deletes by words goes by tokens, as Ctrl-W does: "/",
+            # "+", ":" and ";" are words like "." and "*".
+            ("ctrl-left by tokens", [b"10 2 / .", CTRL_LEFT, CTRL_LEFT, b"DROP 5 "], b"2  ok"),
+            ("alt-b by tokens", [b"10 2 / .", ALT_B, ALT_B, b"DROP 5 "], b"2  ok"),
+            ("ctrl-right by tokens", [b"10 2 / .", ctrl("A"), CTRL_RIGHT, CTRL_RIGHT, b" 5 *"], b"1  ok"),
+            ("alt-f by tokens", [b"10 2 / .", ctrl("A"), ALT_F, ALT_F, b" 5 *"], b"1  ok"),
+            ("alt-d kills a token", [b"7 .+. 8 .", ctrl("A"), ALT_F, ALT_D], b"8  ok"),
+            ("ctrl-y yanks what alt-d killed", [b"1 . 2 .", ctrl("A"), ALT_F, ALT_D, ctrl("E"), ctrl("Y")],
+             b"2 1  ok"),
+            ("alt-backspace kills a token", [b"5 . 1+2;", ALT_BACKSPACE], b"5  ok"),
+            # rxvt's Ctrl-Delete and Ctrl-Shift-Delete kill a token; its Shift-Delete deletes
+            # a character, as the xterm forms do.
+            ("rxvt ctrl-delete", [b"ZZ+Z 5 .", ctrl("A"), b"\x1b[3^"], b"5  ok"),
+            ("rxvt ctrl-shift-delete", [b"ZZ+Z 5 .", ctrl("A"), b"\x1b[3@"], b"5  ok"),
+            ("rxvt shift-delete", [b"Z5 .", ctrl("A"), b"\x1b[3$"], b"5  ok"),
         ]
         for name, keys, answer in cases:
             with self.subTest(name):
@@ -148,6 +170,22 @@ class LineEditing(WithHome):
         session.line(UP, UP, answer=b"1  ok")
         session.line(UP, UP, DOWN, answer=b"1  ok")  # the newest line is "1 ." again now
         session.line(UP, UP, UP, DOWN, DOWN, answer=b"1  ok")
+
+    def test_up_and_down_go_on_from_a_search_match(self):
+        cases = [
+            ([ctrl("R"), b"22", UP], b"11  ok"),
+            ([ctrl("R"), b"22", DOWN], b"33  ok"),
+            ([ctrl("R"), b"22", ctrl("P")], b"11  ok"),
+            ([ctrl("R"), b"22", DOWN, DOWN, b"4 ."], b"4  ok"),  # past the newest: the line as typed
+            ([b"5 . ", ctrl("R"), b"33", DOWN], b"5  ok"),
+            ([ctrl("R"), b"22", ctrl("G"), UP], b"33  ok"),  # the search given up: from the newest
+        ]
+        for keys, answer in cases:
+            with self.subTest(keys=keys):
+                session = Session(self)
+                for n in (b"11", b"22", b"33"):
+                    session.line(n + b" . ", answer=n + b"  ok")
+                session.line(*keys, answer=answer)
 
     def test_ctrl_r_searches_back(self):
         session = Session(self)
@@ -180,7 +218,7 @@ class LineEditing(WithHome):
                 session.line(*keys, answer=answer)
 
     def test_search_shows_what_it_found(self):
-        session = Session(self, env={"TERM": "vt100", "HOME": self.home.name})
+        session = Session(self, env=self.env("vt100"))
         session.line(b"65 EMIT", answer=b"A ok")
         session.line(b"1 . ", answer=b"1  ok")
         session.after(ctrl("R"), b"E")
@@ -422,8 +460,9 @@ class TerminalKeys(WithHome):
             rows.append(("Alt-Backspace: the word before", key, [b"5 . ZZZ", key], b"5  ok"))
         for key in forms(b"\x1bd", b"\x1bD", b"\x1b[3;5~", names=("kDC5",)):
             rows.append(("Alt-D, Ctrl-Delete: the word after", key, [b"ZZZ 5 .", ctrl("A"), key], b"5  ok"))
-        # Function keys, Shift-Tab, paste marks, reports, unknown Alt keys: dropped whole.
-        for key in forms(b"\x1bOP", b"\x1b[15~", b"\x1b[24;5~", b"\x1b[[A", b"\x1b[Z", b"\x1b[1;5P", b"\x1b[200~",
+        # Function keys, Shift-Tab, the end mark of a paste outside one, reports, unknown Alt
+        # keys: dropped whole.
+        for key in forms(b"\x1bOP", b"\x1b[15~", b"\x1b[24;5~", b"\x1b[[A", b"\x1b[Z", b"\x1b[1;5P", b"\x1b[201~",
                          b"\x1b[?1;2c", b"\x1bx", b"\x1b.", b"\x1b[99~", b"\x1b[1;5X"):
             rows.append(("a key the editor does not know", key, [b"1 .", key, b" 2 ."], b"1 2  ok"))
         return rows
@@ -480,6 +519,263 @@ class StackKey(WithHome):
         self.assertTrue(rows[0].startswith(b"data stack: 100 101 "), rows)
         self.assertTrue(all(row.startswith(b" " * 12 + b"1") for row in rows[1:]), rows)
         self.assertEqual(b" ".join(row.split(b":")[-1].strip() for row in rows).split(), [v.encode() for v in values])
+
+
+class SubsKey(WithHome):
+    """F2 (and Alt-T) lists the subs with their text below the line, as Ctrl-T does the stack."""
+
+    def test_the_subs_and_their_text(self):
+        for key in (F2, ALT_T, b"\x1b[12~", b"\x1b[[B"):
+            with self.subTest(key=key):
+                session = Session(self)
+                self.assertEqual(session.after(key), b"\r\nno subs defined yet\r\n\r")
+                session.line(b": SQ DUP * ;", answer=b" ok")
+                session.line(b": CUBE  DUP SQ * ;   : SQ 0 ;", answer=b" ok")
+                shown = session.after(b"3 CUBE", LEFT, key)  # the cursor stays before the last letter
+                self.assertTrue(shown.endswith(b"\r\n: SQ DUP * ;\r\n: CUBE DUP SQ * ;\r\n: SQ 0 ;\r\n"
+                                               b"\r3 CUBE\x08"), shown)
+                session.line(END_KEY, b" .", answer=b"0  ok")
+
+
+class Paste(WithHome):
+    """Bracketed paste: the editor asks the terminal to mark pasted text while it reads a
+    line, and takes what is pasted as text, never as keys."""
+
+    def paste(self, session, text):
+        session.reading()
+        os.write(session.pty.master, PASTE_START + text + PASTE_END)
+
+    def test_pasted_text_is_never_a_key(self):
+        cases = [
+            ("a tab is a blank", b"1\t2 + .", b"3  ok"),
+            ("an escape is a blank", b"1\x1b2 + .", b"3  ok"),
+            ("ctrl-a is a blank", b"1\x012 + .", b"3  ok"),
+            ("ctrl-d is a blank", b"1\x04 2 + .", b"3  ok"),
+        ]
+        for name, text, answer in cases:
+            with self.subTest(name):
+                session = Session(self)
+                self.paste(session, text)
+                session.line(b"", answer=answer)
+        session = Session(self)
+        self.paste(session, b"1 2 + . \x1b[D")  # an arrow's bytes: a blank, then text
+        session.type(b"\r")
+        session.pty.wait_for_error(b"3 ERROR: Word <[D> not found in dictionary\r\n")
+
+    def test_each_line_end_runs_its_line_as_enter_does(self):
+        for end in (b"\r", b"\n", b"\r\n"):
+            with self.subTest(end=end):
+                session = Session(self)
+                self.paste(session, end.join([b": SQ DUP * ;", b"3 SQ .", b"4 SQ . "]) + end)
+                session.pty.wait_for(lambda: session.pty.seen.endswith(b"9  ok\r\n4 SQ . \r\n16  ok\r\n"),
+                                     "three lines run one by one")
+                self.assertIn(b": SQ DUP * ;\r\n ok\r\n3 SQ .\r\n9  ok", session.pty.seen)
+                session.line(UP, answer=b"16  ok")  # each is a line of the history
+
+    def test_a_paste_ends_at_its_mark_and_keys_work_again(self):
+        session = Session(self)
+        self.paste(session, b"2 3")
+        session.line(HOME_KEY, b"4 ", END_KEY, b" + + .", answer=b"9  ok")
+
+    def test_marks_are_asked_for_only_while_a_line_is_read(self):
+        session = Session(self)
+        session.line(b"1 .", answer=b"1  ok")
+        raw = session.pty.raw
+        answer_at = raw.rindex(b"1  ok")
+        self.assertEqual(raw.rfind(b"\x1b[?2004", 0, answer_at), raw.rfind(b"\x1b[?2004l", 0, answer_at),
+                         "the line ran with the marks on")
+        session.reading()
+        time.sleep(0.1)
+        self.assertTrue(session.pty.drain() and session.pty.raw.endswith(b"\x1b[?2004h"), session.pty.raw[-40:])
+        session.type(ctrl("D"))
+        self.assertEqual(session.exit_status(), 0)
+        session.pty.drain()
+        self.assertTrue(session.pty.raw.endswith(b"\x1b[?2004l"), session.pty.raw[-40:])
+
+    def test_marks_off_when_a_signal_ends_the_run(self):
+        session = Session(self)
+        session.type(b"1 2")
+        os.kill(session.process.pid, signal.SIGTERM)
+        self.assertEqual(session.exit_status(), -signal.SIGTERM)
+        session.pty.drain()
+        self.assertTrue(session.pty.raw.endswith(b"\x1b[?2004l"), session.pty.raw[-40:])
+        self.assertEqual(session.pty.settings(), session.before)
+
+    def test_marks_off_while_stopped(self):
+        pty = Pty()
+        self.addCleanup(pty.close)
+        job = pty.start_job(BINARY, self.env())
+        self.addCleanup(job.end)
+        pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read")
+        os.write(pty.master, ctrl("Z"))
+        self.assertEqual(job.next_event(), "stopped")
+        pty.drain()
+        self.assertEqual(pty.raw.rsplit(b"\x1b[?2004", 1)[1][:1], b"l")
+        job.fg()
+        pty.wait_for(lambda: pty.raw.rsplit(b"\x1b[?2004", 1)[1][:1] == b"h", "the marks asked for again")
+
+
+class GlueNote(WithHome):
+    """Lines are kept back to back: while a loop is open, a line that ends in a token runs it
+    into the next line's first. The console says so before it happens."""
+    NOTE = (b"note: a loop is open and this line ends without a blank, so its last token will run into "
+            b"the next line's first; end the line with a blank to keep them apart\r\n")
+
+    def test_the_note_comes_when_the_trap_is_set(self):
+        session = Session(self)
+        session.line(b"2 0 DO ", answer=b" ok")
+        session.line(b"I . ", answer=b"0  ok")
+        self.assertNotIn(b"note:", session.pty.seen)
+        session.type(b"I .\r")
+        session.pty.wait_for_output(b"\r\n0  ok\r\n" + self.NOTE, "the note")
+        session.type(b"LOOP\r")
+        session.pty.wait_for_error(b"ERROR: Word <.LOOP> not found in dictionary\r\n")
+
+    def test_no_note_without_an_open_loop(self):
+        session = Session(self)
+        session.line(b"1 .", answer=b"1  ok")
+        session.line(b"3 0 DO I . LOOP", answer=b"0 1 2  ok")
+        session.line(b"2 .", answer=b"2  ok")
+        self.assertNotIn(b"note:", session.pty.seen)
+
+
+class HistoryFile(WithHome):
+    """The lines typed at a terminal are kept in a file for the next run: Up brings back the
+    definitions and the line that failed."""
+
+    def state_env(self, **more):
+        env = self.env()
+        env.update(more)
+        return env
+
+    def run_lines(self, env, *lines, then_fail=None):
+        session = Session(self, env=env)
+        for keys, answer in lines:
+            session.line(*keys, answer=answer)
+        if then_fail is None:
+            session.type(ctrl("D"))
+            self.assertEqual(session.exit_status(), 0)
+        else:
+            session.type(then_fail, b"\r")
+            session.pty.wait_for(lambda: b"press any key" in session.pty.seen, "the key wait")
+            session.type(b"k")
+            self.assertEqual(session.exit_status(), 1)
+        return session
+
+    def test_up_in_the_next_run_brings_back_the_failed_line(self):
+        env = self.env()
+        self.run_lines(env, ([b"2 3 + ."], b"5  ok"), then_fail=b"7 SQ .")
+        path = os.path.join(env["XDG_STATE_HOME"], "forth", "history")
+        with open(path, "rb") as history:
+            self.assertEqual(history.read(), b"2 3 + .\n7 SQ .\n")
+        self.assertEqual(os.stat(path).st_mode & 0o777, 0o600)
+        self.assertEqual(os.stat(os.path.dirname(path)).st_mode & 0o777, 0o700)
+        second = Session(self, env=env)
+        second.line(UP, ctrl("A"), b": SQ DUP * ; ", answer=b"49  ok")
+        second.line(UP, UP, UP, answer=b"5  ok")
+
+    def test_forth_history_names_the_file_or_turns_it_off(self):
+        env = self.env()
+        mine = os.path.join(env["XDG_STATE_HOME"], "elsewhere", "mine")
+        self.run_lines(dict(env, FORTH_HISTORY=mine), ([b"4 ."], b"4  ok"))
+        with open(mine, "rb") as history:
+            self.assertEqual(history.read(), b"4 .\n")
+        self.assertEqual(os.listdir(env["XDG_STATE_HOME"]), ["elsewhere"])
+        self.run_lines(dict(env, FORTH_HISTORY=""), ([b"5 ."], b"5  ok"))
+        self.assertEqual(os.listdir(env["XDG_STATE_HOME"]), ["elsewhere"])
+        session = Session(self, env=dict(env, FORTH_HISTORY=""))
+        session.line(UP, b"6 .", answer=b"6  ok")  # nothing to recall
+
+    def test_two_runs_at_once_keep_both_runs_lines(self):
+        env = self.env()
+        one, two = Session(self, env=env), Session(self, env=env)
+        one.line(b"1 .", answer=b"1  ok")
+        two.line(b"2 .", answer=b"2  ok")
+        one.line(b"3 .", answer=b"3  ok")
+        two.line(b"4 .", answer=b"4  ok")
+        for session in (one, two):
+            session.type(ctrl("D"))
+            self.assertEqual(session.exit_status(), 0)
+        with open(os.path.join(env["XDG_STATE_HOME"], "forth", "history"), "rb") as history:
+            self.assertEqual(history.read(), b"1 .\n2 .\n3 .\n4 .\n")
+        third = Session(self, env=env)
+        third.line(UP, UP, UP, answer=b"2  ok")
+
+    def bad_file_run(self, env, path):
+        """A run with a history file that cannot be used: one note, and a run as any other."""
+        session = Session(self, env=env)
+        session.line(b"1 .", answer=b"1  ok")
+        session.line(UP, UP, b" 2 .", answer=b"1 2  ok")  # Up finds only this run's line
+        session.type(ctrl("D"))
+        self.assertEqual(session.exit_status(), 0)
+        self.assertEqual(session.pty.seen.count(b"forth: the history file " + path.encode()), 1, session.pty.seen)
+        return session
+
+    def test_a_file_that_cannot_be_used(self):
+        for name, content in [("garbled", b"1 .\n\xff\xfe\n"), ("a NUL", b"9 .\x00\n"), ("cut off", b"9 .")]:
+            with self.subTest(name):
+                env = self.env()
+                path = os.path.join(env["XDG_STATE_HOME"], "forth", "history")
+                os.makedirs(os.path.dirname(path))
+                with open(path, "wb") as history:
+                    history.write(content)
+                self.bad_file_run(env, path)
+                with open(path, "rb") as history:
+                    self.assertEqual(history.read(), content)
+        env = self.env()
+        path = os.path.join(env["XDG_STATE_HOME"], "forth", "history")
+        os.makedirs(path)
+        self.bad_file_run(env, path)  # a directory
+
+    def test_a_place_that_cannot_be_written(self):
+        env = self.env()
+        with open(os.path.join(env["XDG_STATE_HOME"], "forth"), "wb"):
+            pass  # a file where the directory must be
+        session = self.bad_file_run(env, os.path.join(env["XDG_STATE_HOME"], "forth", "history"))
+        self.assertIn(b"cannot be written", session.pty.seen)
+
+    def test_a_full_disk(self):
+        env = self.env()
+        path = os.path.join(env["XDG_STATE_HOME"], "forth", "history")
+        os.makedirs(os.path.dirname(path))
+        with open(path, "wb") as history:
+            history.write(b"1 .\n" * 20)
+        pty = Pty()
+        self.addCleanup(pty.close)
+        process = pty.start(BINARY, env, file_size_limit=8)
+        pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read")
+        os.write(pty.master, b"5 .\r")
+        pty.wait_for_output(b"5  ok\r\n")
+        os.write(pty.master, b"6 .\r")
+        pty.wait_for_output(b"6  ok\r\n")
+        pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read")
+        os.write(pty.master, ctrl("D"))
+        self.assertEqual(wait_exit(process), 0)
+        self.assertEqual(pty.seen.count(b"cannot be written"), 1, pty.seen)
+        with open(path, "rb") as history:
+            self.assertEqual(history.read(), b"1 .\n" * 20)
+        self.assertEqual(sorted(os.listdir(os.path.dirname(path))), ["history", "history.lock"])
+
+    def test_nothing_read_or_written_without_a_terminal(self):
+        env = self.env()
+        path = os.path.join(env["XDG_STATE_HOME"], "forth", "history")
+        for content in (b"1 .\n", b"\xff\n"):
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as history:
+                history.write(content)
+            os.utime(path, (1_000_000_000, 1_000_000_000))
+            with self.subTest(content=content):
+                run = subprocess.run([BINARY], input=b"2 .\n", capture_output=True, env=env, timeout=10,
+                                     start_new_session=True)
+                self.assertEqual((run.returncode, run.stderr), (0, b""))
+                with tempfile.TemporaryFile() as output:  # the terminal for input only
+                    session = Session(self, env=env, stdout=output)
+                    os.write(session.pty.master, b"3 .\n")
+                    os.write(session.pty.master, ctrl("D"))
+                    self.assertEqual(session.exit_status(), 0)
+                self.assertEqual(os.stat(path).st_atime, 1_000_000_000, "the file was read")
+                with open(path, "rb") as history:
+                    self.assertEqual(history.read(), content)
 
 
 class Suspend(WithHome):

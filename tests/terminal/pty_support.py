@@ -9,7 +9,9 @@ variables the test names (TERM, HOME), and the terminal gets a fixed size.
 import fcntl
 import os
 import re
+import resource
 import select
+import signal
 import struct
 import subprocess
 import sys
@@ -17,6 +19,9 @@ import termios
 import time
 
 JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
+
+PASTE_MODE = re.compile(rb"\x1b\[\?2004[hl]")
+PASTE_START, PASTE_END = b"\x1b[200~", b"\x1b[201~"
 
 BANNER = b"FORTH-Interpreter Version 1.0\r\nType QUIT to leave. Any error ends the run.\r\n\r\n"
 
@@ -28,7 +33,8 @@ class Pty:
         self.master, self.slave = os.openpty()
         os.set_blocking(self.master, False)
         self.resize(rows, columns)
-        self.seen = b""
+        self.raw = b""   # every byte the terminal was sent
+        self.seen = b""  # the same without the switches of bracketed paste, which show nothing
 
     def close(self):
         os.close(self.master)
@@ -54,9 +60,16 @@ class Pty:
                 chunk = os.read(self.master, 4096)
                 if not chunk:
                     break
-                self.seen += chunk
+                self.raw += chunk
         except (BlockingIOError, OSError):
             pass
+        seen = PASTE_MODE.sub(b"", self.raw)
+        # A switch not yet whole is held back: what has been seen only ever grows.
+        for length in range(min(len(seen), 7), 0, -1):
+            if b"\x1b[?2004"[:length] == seen[-length:]:
+                seen = seen[:-length]
+                break
+        self.seen = seen
         return self.seen
 
     def fresh(self):
@@ -87,13 +100,17 @@ class Pty:
         self.wait_for(lambda: error_line in self.seen and report_end.search(self.seen) is not None,
                       repr(error_line) + " and the error report")
 
-    def start(self, binary, env, stdin=None, stdout=None):
+    def start(self, binary, env, stdin=None, stdout=None, file_size_limit=None):
         """The interpreter in a new session with this pty as its controlling terminal; standard
-        input and output are the pty unless given."""
+        input and output are the pty unless given. file_size_limit: no regular file it writes
+        may grow beyond so many bytes, as on a full disk (writes fail, SIGXFSZ is ignored)."""
         slave = self.slave
 
         def make_controlling():
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            if file_size_limit is not None:
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
 
         return subprocess.Popen([binary], stdin=self.slave if stdin is None else stdin,
                                 stdout=self.slave if stdout is None else stdout, stderr=self.slave,
@@ -101,9 +118,10 @@ class Pty:
                                 env=env)
 
 
-    def start_job(self, binary, env):
+    def start_job(self, binary, env, background=None):
         """The interpreter as the foreground job of job_shell.py, which takes this pty as its
-        controlling terminal. Returns a Job."""
+        controlling terminal; with background=(input, output, errors), three file names, as a
+        background job reading and writing them. Returns a Job."""
         events_read, events_write = os.pipe()
         commands_read, commands_write = os.pipe()
         slave = self.slave
@@ -111,7 +129,8 @@ class Pty:
         def make_controlling():
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
-        shell = subprocess.Popen([sys.executable, JOB_SHELL, binary, str(events_write), str(commands_read)],
+        extra = ["background", *background] if background else []
+        shell = subprocess.Popen([sys.executable, JOB_SHELL, binary, str(events_write), str(commands_read), *extra],
                                  stdin=self.slave, stdout=self.slave, stderr=self.slave, start_new_session=True,
                                  preexec_fn=make_controlling, pass_fds=(self.slave, events_write, commands_read),
                                  env=env)
@@ -144,6 +163,10 @@ class Job:
 
     def fg(self):
         self.commands.write("fg\n")
+        self.commands.flush()
+
+    def bg(self):
+        self.commands.write("bg\n")
         self.commands.flush()
 
     def end(self):

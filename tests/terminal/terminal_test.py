@@ -15,10 +15,11 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
-from pty_support import BANNER, Pty, wait_exit
+from pty_support import BANNER, Pty, Screen, wait_exit
 
 BINARY = None
 
@@ -38,6 +39,9 @@ class KeyWait:
         self.home = tempfile.TemporaryDirectory()
         self.addCleanup(self.home.cleanup)
 
+    def env(self):
+        return {"TERM": self.TERM, "HOME": self.home.name, "XDG_STATE_HOME": os.path.join(self.home.name, "state")}
+
     def wait_until_reading(self):
         # The line editor turns the terminal's echo off while it reads a line, and draws what
         # is typed itself; typed any earlier, the terminal would echo it as well.
@@ -45,7 +49,7 @@ class KeyWait:
             self.pty.wait_for(lambda: not self.pty.echo_is_on(), "the line editor to read")
 
     def start(self, stdin):
-        return self.pty.start(BINARY, {"TERM": self.TERM, "HOME": self.home.name}, stdin=stdin)
+        return self.pty.start(BINARY, self.env(), stdin=stdin)
 
     def expect_wait_then_key(self, process, key, then=b""):
         """Waits for the hint, types the key and then (at typing speed) the bytes `then`."""
@@ -82,6 +86,29 @@ class KeyWait:
                          b"<stdin>:2:3: error: Stack underflow\r\n    2 | 5 +\r\n      |   ^\r\n"
                          b"note: '+' takes 2 values, and the data stack held 1\r\n"
                          b"note: data stack (bottom to top): 5\r\n" + HINT + HINT_ERASED)
+
+    def test_the_hint_is_erased_in_a_narrow_window(self):
+        # Cut to what fits in a row short of its last column, so that all of it is erased.
+        for columns in (29, 20, 10, 2):
+            with self.subTest(columns=columns):
+                pty = Pty(columns=columns)
+                self.addCleanup(pty.close)
+                process = pty.start(BINARY, self.env())
+                pty.wait_for(lambda: pty.seen.startswith(BANNER), "the banner")
+                if self.TERM != "dumb":
+                    pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read")
+                os.write(pty.master, b"5 +\n")
+                shown = HINT[:columns - 1]
+                pty.wait_for(lambda: pty.seen.endswith(b"\r\n" + shown), "the hint")
+                time.sleep(0.2)
+                os.write(pty.master, b"k")
+                self.assertEqual(wait_exit(process), 1)
+                time.sleep(0.05)
+                self.assertTrue(pty.drain().endswith(shown + b"\r" + b" " * len(shown) + b"\r"), pty.seen[-80:])
+                screen = Screen(columns)
+                screen.feed(pty.seen)
+                self.assertEqual(screen.lines()[-1], "")
+                self.assertEqual((screen.column, screen.pending_wrap), (0, False))
 
     def test_ctrl_c_is_just_the_key(self):
         # Signals are off while the key is read: Ctrl-C cannot kill the process with echo off.
@@ -120,7 +147,7 @@ class KeyWait:
         with tempfile.TemporaryFile() as program, tempfile.TemporaryFile() as output:
             program.write(b"1 .\n5 +\n")
             program.seek(0)
-            process = self.pty.start(BINARY, {"TERM": self.TERM, "HOME": self.home.name}, stdin=program,
+            process = self.pty.start(BINARY, self.env(), stdin=program,
                                      stdout=output)
             self.pty.wait_for(lambda: self.pty.seen.endswith(HINT), "the hint")
             # Before it only the error report, on standard error (the terminal here).
@@ -165,6 +192,40 @@ class KeyWaitWithTheLineEditor(KeyWait, unittest.TestCase):
 
 class KeyWaitWithThePlainReader(KeyWait, unittest.TestCase):
     TERM = "dumb"
+
+
+class Background(unittest.TestCase):
+    """A run started in the background ("forth < prog > out 2> err &" at a shell with job
+    control) ends at its error at once, with status 1: no key wait, no change to the
+    terminal's settings, and nothing that would stop it (TOSTOP is set, as some users have it)."""
+
+    def test_ends_at_its_error_without_stopping(self):
+        pty = Pty()
+        self.addCleanup(pty.close)
+        settings = pty.settings()
+        settings[3] |= termios.TOSTOP
+        termios.tcsetattr(pty.slave, termios.TCSANOW, settings)
+        before = pty.settings()
+        files = tempfile.TemporaryDirectory()
+        self.addCleanup(files.cleanup)
+        names = [os.path.join(files.name, name) for name in ("prog.fs", "out", "err")]
+        for name, content in zip(names, (b"1 2 .\n5 0 /\n3 .\n", b"", b"")):
+            with open(name, "wb") as file:
+                file.write(content)
+        home = os.path.join(files.name, "home")
+        started = time.monotonic()
+        job = pty.start_job(BINARY, {"TERM": "xterm", "HOME": home, "XDG_STATE_HOME": os.path.join(home, "state")},
+                            background=names)
+        self.addCleanup(job.end)
+        self.assertEqual(job.next_event(), "exited 1")
+        self.assertLess(time.monotonic() - started, 5)
+        with open(names[1], "rb") as out:
+            self.assertEqual(out.read().split(b"\n")[-2:], [b"ERROR: Division by zero", b""])
+        with open(names[2], "rb") as err:
+            self.assertIn(b"error: Division by zero", err.read())
+        self.assertEqual(pty.settings(), before)
+        self.assertEqual(pty.drain(), b"", "the background run wrote to the terminal")
+        self.assertFalse(os.path.exists(home), "a background run with its input from a file wrote a history")
 
 
 class NoTerminal(unittest.TestCase):

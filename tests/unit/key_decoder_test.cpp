@@ -61,6 +61,9 @@ static std::string name_of(KEY_EVENT event)
     case KEY::capitalize_word: return "Capitalize";
     case KEY::upper_case_word: return "UpperCase";
     case KEY::lower_case_word: return "LowerCase";
+    case KEY::show_subs: return "Subs";
+    case KEY::paste_start: return "PasteStart";
+    case KEY::paste_end: return "PasteEnd";
     case KEY::unknown: return "?";
     case KEY::end_of_input: return "end";
     case KEY::read_failed: return "failed";
@@ -121,6 +124,10 @@ TEST(KeyDecoder, EditingKeysInEveryCommonForm)
         {"\x1b[1;2D\x1b[1;2C\x1b[d\x1b[c", "Left Right Left Right"},  // Shift: as without
         {"\x1b[1;5A\x1b[1;5B\x1b[1;5H\x1b[1;5F", "Up Down Home End"},
         {"\x1b[3;5~\x1b[3;3~\x1b[3;2~", "KillWordAfter KillWordAfter Delete"},
+        // rxvt's modifiers in the final byte: '^' Ctrl, '@' Ctrl-Shift, '$' Shift.
+        {"\x1b[3^\x1b[3@\x1b[3$", "KillWordAfter KillWordAfter Delete"},
+        {"\x1b[7^\x1b[8$\x1b[2@", "Home End Insert"},
+        {"\x1b[3$a", "Delete a"},  // '$' ends the key: the next byte is text again
         {"\x1b[;5D", "WordLeft"},  // an empty number counts as 1
     });
 }
@@ -131,6 +138,7 @@ TEST(KeyDecoder, AltKeys)
         {"\x1b" "b\x1b" "f\x1b" "B\x1b" "F", "WordLeft WordRight WordLeft WordRight"},
         {"\x1b\x7f\x1b\x08\x1b" "d\x1b" "D", "KillWordBefore KillWordBefore KillWordAfter KillWordAfter"},
         {"\x1b" "c\x1b" "u\x1b" "l", "Capitalize UpperCase LowerCase"},
+        {"\x1b" "t\x1b" "T", "Subs Subs"},
         // Alt keys the editor does not know are dropped, not typed: "x", "1", "." stay out.
         {"\x1bx\x1b" "1\x1b.\x1b\x01", "? ? ? ?"},
         {"\x1b\xc3\xa9z", "? z"},  // Alt with a letter beyond ASCII, read whole
@@ -143,7 +151,7 @@ TEST(KeyDecoder, UnknownSequencesAreReadWhole)
     check({
         {"\x1bOP\x1b[15~\x1b[24;5~a", "? ? ? a"},   // function keys
         {"\x1b[[A\x1b[[E" "a", "? ? a"},           // the Linux console's F1 and F5
-        {"\x1b[200~x\x1b[201~", "? x ?"},            // bracketed paste, never asked for
+        {"\x1b[1;5Q\x1b[12;2~\x1b[?$", "? ? ?"},   // F2 with modifiers; no key ends in "?$"
         {"\x1b[?1;2c\x1b[<0;3;4M\x1b[I\x1b[O", "? ? ? ?"},  // reports, mouse, focus
         {"\x1b[Z\x1b[1;2P\x1b[99~\x1b[1;2;3D", "? ? ? ?"},
         {"\x1b[12345678901234567890123456789012345678901234567890A" "a", "? a"},  // too long to keep
@@ -167,6 +175,50 @@ TEST(KeyDecoder, BrokenSequences)
         {"\x1b\x1b" "a", "? a"},
         {"\x1b[", "?"},                    // the input ends
     });
+}
+
+TEST(KeyDecoder, F2InEveryForm)
+{
+    check({{"\x1bOQ\x1b[12~\x1b[[B", "Subs Subs Subs"}});  // xterm, rxvt, the Linux console
+}
+
+// Inside a paste every byte is text: what would be keys outside it are characters or blanks.
+static std::string pasted_keys_of(std::string_view bytes)
+{
+    SCRIPT script{bytes};
+    KEY_DECODER decoder;
+    std::string names;
+    for (;;) {
+        const KEY_EVENT event = decoder.next_pasted(script);
+        if (event.key == KEY::end_of_input) return names;
+        if (!names.empty()) names += ' ';
+        names += name_of(event);
+    }
+}
+
+TEST(KeyDecoder, PastedText)
+{
+    const struct {
+        std::string_view bytes;
+        const char* keys;
+    } cases[] = {
+        {"1\t2", "1   2"},                              // Tab: a blank, never completion
+        {"a\rb\nc\r\nd", "a U+000D b U+000D c U+000D d"},  // each line end once
+        {"\r\r\n\n", "U+000D U+000D U+000D"},
+        {"\x1b[A\x01\x7f", "  [ A    "},                // an arrow's bytes and controls are text
+        {"x\x1b[201~y", "x PasteEnd y"},
+        {"\x1b[20x", "  [ 2 0 x"},                     // most of the end mark, then not
+        {"\x1b[201\x1b[201~", "  [ 2 0 1 PasteEnd"},
+        {"\x1b\x1b[201~", "  PasteEnd"},
+        {"\x1b[2|01~", "  [ 2 0 1 ~"},                 // a pause: no end mark after all
+        {"\xc3\xa9\xe9", "U+00E9 U+FFFD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pasted_keys_of(c.bytes), c.keys) << "bytes: " << c.bytes;
+}
+
+TEST(KeyDecoder, PasteMarks)
+{
+    check({{"\x1b[200~x\x1b[201~", "PasteStart x PasteEnd"}, {"\x1b[200;1~\x1b[?200~", "? ?"}});
 }
 
 TEST(KeyDecoder, EscapeAlone)

@@ -1,0 +1,127 @@
+// Where the cursor is and how the line is drawn again: after a listing, a change of window
+// size, Ctrl-C, and a stop; see line_editor_parts.h. Invariant: between two keys the screen
+// shows the line as libedit last drew it. Tests: tests/terminal/line_editing_test.py
+// (WindowSize, Suspend), tests/terminal/key_fuzz.py.
+#include "platform/line_editor_parts.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/screen_layout.h"
+
+namespace line_editing {
+
+std::size_t LINE_EDITOR::columns() const
+{
+    int count = 0;
+    if (el_get(editor, EL_GETTC, "co", &count) != 0 || count < 1) return 80;
+    return static_cast<std::size_t>(count);
+}
+
+// The line stands on rows drawn at the old width, and the cursor on one of them. A terminal
+// that reflows its text on a resize (most do) has moved that row to where the new width puts
+// it; one that does not (xterm, the Linux console) has left it where it was. Going up as far
+// as the larger of the two and clearing from there leaves no row of the old line on the
+// screen in either kind of terminal; in the second kind, a narrower window also clears the
+// rows above the line that the line's new rows will take.
+void LINE_EDITOR::redraw_for_new_size()
+{
+    const std::size_t old_columns = columns();
+    el_resize(editor);
+    const std::size_t new_columns = columns();
+    // cppcheck-suppress knownConditionTrueFalse ; el_resize has just changed what columns() reads
+    if (new_columns == old_columns) return;  // only the height changed: the line stands as it was
+    const LineInfoW* const info = el_wline(editor);
+    const std::wstring before_cursor = prompt + std::wstring{info->buffer, info->cursor};
+    const std::size_t up = std::max(cursor_row(before_cursor, old_columns), cursor_row(before_cursor, new_columns));
+    (void)std::fputs("\r", stdout);
+    for (std::size_t i = 0; i < up; ++i) el_set(editor, EL_ECHOTC, "up", static_cast<const char*>(nullptr));
+    el_set(editor, EL_ECHOTC, "cd", static_cast<const char*>(nullptr));
+    el_set(editor, EL_REFRESH);  // draws the whole line again from where the cursor now is
+    (void)std::fflush(stdout);
+}
+
+// The line drawn anew from the start of the row the cursor is on, libedit forgetting what
+// it had drawn before (after a listing, or when the program is resumed).
+void LINE_EDITOR::redraw_fresh()
+{
+    (void)std::fputs("\r", stdout);
+    el_set(editor, EL_REFRESH);
+    (void)std::fflush(stdout);
+}
+
+std::size_t LINE_EDITOR::cursor_offset() const
+{
+    const LineInfoW* const info = el_wline(editor);
+    return static_cast<std::size_t>(info->cursor - info->buffer);
+}
+
+void LINE_EDITOR::move_cursor_to(std::size_t offset)
+{
+    const std::size_t now = cursor_offset();
+    el_cursor(editor, offset >= now ? static_cast<int>(offset - now) : -static_cast<int>(now - offset));
+}
+
+void LINE_EDITOR::replace_line(const std::wstring& text, std::size_t cursor)
+{
+    const LineInfoW* const info = el_wline(editor);
+    const auto length = static_cast<int>(info->lastchar - info->buffer);
+    el_cursor(editor, length);
+    el_wdeletestr(editor, length);
+    if (!text.empty()) (void)el_winsertstr(editor, text.c_str());
+    move_cursor_to(cursor);
+}
+
+// Ctrl-C: as a shell does, "^C" and a fresh line; nothing is stored or run. ed-start-over
+// follows, which forgets where Up and Down had got to.
+unsigned char LINE_EDITOR::drop_line()
+{
+    browse_index = -1;
+    (void)std::fputs("^C\n", stdout);
+    el_wdeletestr(editor, static_cast<int>(cursor_offset()));  // the cursor is at the end
+    redraw_fresh();
+    return CC_NORM;
+}
+
+// Ctrl-Z: the terminal as the user had it, then the stop, as the default action of SIGTSTP
+// would; once resumed, the terminal set up for editing again and the line drawn anew, on
+// the row where the shell left the cursor. When nothing stopped the process (a process
+// group without a shell to resume it is not stopped), the line is still on the screen.
+unsigned char LINE_EDITOR::suspend()
+{
+    termios editing{};
+    const bool have_editing = ::tcgetattr(STDIN_FILENO, &editing) == 0;
+    write_to_terminal(paste_marks_off, sizeof paste_marks_off - 1);
+    (void)::tcsetattr(STDIN_FILENO, TCSADRAIN, &settings_between_lines);
+    continued = 0;
+    struct sigaction stop{};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction flag{};
+    ::sigaction(SIGTSTP, &stop, &flag);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, SIGTSTP);
+    sigaddset(&unblocked, SIGCONT);
+    sigaddset(&unblocked, SIGWINCH);
+    sigset_t blocked;
+    ::sigprocmask(SIG_UNBLOCK, &unblocked, &blocked);
+    (void)::raise(SIGTSTP);  // unblocked: taken before raise returns, and the process stops here
+    // cppcheck-suppress unreachableCode ; raise returns, once the process is resumed
+    ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    ::sigaction(SIGTSTP, &flag, nullptr);
+    if (have_editing) (void)::tcsetattr(STDIN_FILENO, TCSADRAIN, &editing);
+    write_to_terminal(paste_marks_on, sizeof paste_marks_on - 1);
+    move_cursor_to(saved_cursor);
+    if (continued == 0) return CC_CURSOR;
+    continued = 0;
+    window_changed = 0;
+    el_resize(editor);
+    redraw_fresh();
+    return CC_NORM;
+}
+
+}  // namespace line_editing
