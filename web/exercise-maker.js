@@ -141,15 +141,25 @@ export function mountExerciseMaker(element, {runAnswer}) {
                     copy.textContent = 'Select the link and copy it';
                 }
             });
+            // Blanks count in what a line writes ("27  ok"): shown as they are.
+            const exact = (text) => {
+                const code = make('code', {textContent: text});
+                code.style.whiteSpace = 'pre-wrap';
+                return code;
+            };
             const list = make('ol', {className: 'maker-checks'});
             for (const check of exercise.checks) {
-                const item = make('li', {}, make('code', {textContent: check.line}), ' must write ',
-                    make('code', {textContent: check.expect}));
-                if (check.stack !== undefined) item.append(' and leave ', make('code', {textContent: check.stack || '(nothing)'}));
+                const item = make('li', {}, exact(check.line), ' must write ', exact(check.expect));
+                if (check.stack !== undefined) {
+                    if (check.stack === '') item.append(' and leave the stack empty');
+                    else item.append(' and leave the stack as ', exact(check.stack));
+                }
                 list.append(item);
             }
             const extra = [];
-            if (exercise.stack !== undefined) extra.push(`The answer must leave: ${exercise.stack || '(nothing)'}.`);
+            if (exercise.stack !== undefined) {
+                extra.push(exercise.stack === '' ? 'The answer must leave the stack empty.' : `The answer must leave the stack as ${exercise.stack} (bottom first).`);
+            }
             if (exercise.prints !== undefined) extra.push(`Its own lines must write: ${JSON.stringify(exercise.prints)}.`);
             results.append(make('div', {className: 'bar'}, shown, copy, open), list, ...extra.map((text) => make('p', {textContent: text})));
         } catch (error) {
