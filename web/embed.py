@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes forth.js, and the scripts the page loads besides page.js, at build time:
+"""Writes forth.js, and the data the page's modules import, at build time:
 
     embed.py forth OUT MODULE.js MODULE.wasm
         OUT is the module's script, then forthWasmPacked: the WebAssembly compressed with
@@ -7,20 +7,26 @@
         script can carry no bytes as they are, and this takes about a third of the room
         of the plain base64 that emscripten would put inside.
     embed.py worker OUT forth.js worker.js
-        OUT defines forthWorkerSource, the text of forth.js and worker.js as one string:
-        the page starts its worker from a Blob made of it, since a page opened from file://
-        may neither start a worker from a file nor let a worker load one.
+        OUT (forth-worker.txt) is the text of forth.js and worker.js as one: the page's
+        bundle holds it as a string (esbuild's text loader) and starts its workers from a
+        Blob made of it, since a page opened from file:// may neither start a worker from
+        a file nor let a worker load one.
     embed.py examples OUT README.md NAME.fs...
-        OUT defines forthExamples, a list of {name, about, text}: each program, and what it
+        OUT (examples.json) is a list of {name, about, text}: each program, and what it
         shows from the table in the examples' README (empty when it has no row there).
     embed.py words OUT doc/words.json
-        OUT defines forthWords, the table of the 31 built-in words as that file has it:
+        OUT (words.json) is the table of the 31 built-in words as that file has it:
         [{name, effect, description, example, output}], for the word reference.
     embed.py lessons OUT CMARK doc/lessons
-        OUT defines forthLessons, the tutorial: [{name, title, html, examples, exercise}],
-        the lessons in order, as scripts/lessons.py describes them (their HTML made by cmark).
+        OUT (lessons.json) is the tutorial: [{name, title, html, examples, exercise}], the
+        lessons in order, as scripts/lessons.py describes them (their HTML made by cmark).
 
-In words.js and lessons.js an output is exactly what the interpreter writes after the
+    embed.py help OUT CMARK README.md
+        OUT (help.html) is the README as a page of its own, made by cmark, that the page's
+        top bar links to: the help goes with the page wherever the page is copied.
+
+The JSON files are imported by the page's modules and bundled with them by esbuild.
+In words.json and lessons.json an output is exactly what the interpreter writes after the
 banner, without the newline that ends it: a check passes when its line, run in a fresh
 engine after the learner's answer, writes that output and a newline.
 """
@@ -28,7 +34,9 @@ import base64
 import gzip
 import json
 import pathlib
+import html
 import re
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -37,9 +45,8 @@ import lessons as lesson_files  # noqa: E402  (scripts/lessons.py)
 import wordtable  # noqa: E402  (scripts/wordtable.py)
 
 
-def write_script(path, name, value):
-    text = json.dumps(value, ensure_ascii=True, indent=1 if isinstance(value, list) else None)
-    pathlib.Path(path).write_text(f"// Made by web/embed.py at build time.\nconst {name} = {text};\n", encoding="ascii")
+def write_json(path, value):
+    pathlib.Path(path).write_text(json.dumps(value, ensure_ascii=True, indent=1) + "\n", encoding="ascii")
 
 
 def forth(out, module_js, module_wasm):
@@ -52,7 +59,8 @@ def forth(out, module_js, module_wasm):
 
 
 def worker(out, *sources):
-    write_script(out, "forthWorkerSource", "\n".join(pathlib.Path(s).read_text(encoding="utf-8") for s in sources))
+    text = "\n".join(pathlib.Path(s).read_text(encoding="utf-8") for s in sources)
+    pathlib.Path(out).write_text(text, encoding="utf-8")
 
 
 def examples(out, readme, *programs):
@@ -70,17 +78,32 @@ def examples(out, readme, *programs):
     for path in sorted(map(pathlib.Path, programs), key=rank):
         listed.append({"name": path.stem, "about": about.get(path.name, ""),
                        "text": path.read_bytes().decode("utf-8")})
-    write_script(out, "forthExamples", listed)
+    write_json(out, listed)
 
 
 def words(out, table):
-    write_script(out, "forthWords", wordtable.load_words(table))
+    write_json(out, wordtable.load_words(table))
 
 
 def lessons(out, cmark, directory):
-    write_script(out, "forthLessons", lesson_files.load_lessons(directory, cmark))
+    write_json(out, lesson_files.load_lessons(directory, cmark))
+
+
+def help_page(out, cmark, readme):
+    body = subprocess.run([cmark, readme], capture_output=True, text=True, check=True).stdout
+    title = html.escape(pathlib.Path(readme).read_text(encoding="utf-8").splitlines()[0].lstrip("# "))
+    pathlib.Path(out).write_text(
+        '<!doctype html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
+        '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
+        '<meta name="color-scheme" content="light dark">\n'
+        f'<title>{title}: help</title>\n<link rel="icon" href="data:,">\n'
+        '<style>body { max-width: 48rem; margin: 0 auto; padding: 1rem; font-family: system-ui, sans-serif;'
+        ' line-height: 1.45; } pre { overflow-x: auto; } table { display: block; overflow-x: auto; }</style>\n'
+        f'</head>\n<body>\n<main>\n<p><a href="index.html">Back to the page</a></p>\n{body}</main>\n</body>\n</html>\n',
+        encoding="utf-8")
 
 
 if __name__ == "__main__":
-    commands = {"forth": forth, "worker": worker, "examples": examples, "words": words, "lessons": lessons}
+    commands = {"forth": forth, "worker": worker, "examples": examples, "words": words, "lessons": lessons,
+                "help": help_page}
     commands[sys.argv[1]](*sys.argv[2:])

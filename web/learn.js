@@ -1,14 +1,20 @@
 // The tutorial: the lessons as lessons.js has them (doc/lessons/, made into HTML by cmark at
 // build time), one shown at a time, each opened by its link #learn/NAME. Every example can
 // run in place, in the sandbox, with its output shown beside the one the lesson claims, or
-// in the console, in a new session (forthConsole.enter). An exercise runs the learner's
+// in the console, in a new session (enterLines). An exercise runs the learner's
 // lines in a fresh engine before each of its hidden check lines, and compares what that
 // line alone writes, as tests/docs/docs_test.py does with the model answer. Progress (the
 // exercises passed, the answers typed, the lesson open) stays in this browser's
 // localStorage, and nothing leaves the page. Tests: tests/web/learn_test.py.
-'use strict';
+import {enterLines} from './console.js';
+import {element, button} from './dom.js';
+import {makeExampleStepper} from './example-stepper.js';
+import {focusOnOpen, showView} from './layout.js';
+import forthLessons from './lessons.json';
+import {learnCodeBlock, learnSandbox, showSandboxRun} from './sandbox.js';
+import {load, save} from './storage.js';
 
-(() => {
+export function mountTutorial() {
     const tutorial = document.getElementById('tutorial');
     const listElement = document.getElementById('lesson-list');
     const lessonsElement = document.getElementById('lessons');
@@ -22,25 +28,15 @@
     // that keeps no storage (a private window may refuse it) still runs the tutorial.
 
     function loadProgress() {
-        try {
-            const saved = JSON.parse(localStorage.getItem(storageKey));
-            if (saved && typeof saved === 'object') {
-                return {passed: saved.passed || {}, answers: saved.answers || {}, lesson: saved.lesson || null};
-            }
-        } catch (error) {
-            // unreadable or refused: start afresh
-        }
+        const saved = load(storageKey, null, (value) => value !== null && typeof value === 'object');
+        if (saved) return {passed: saved.passed || {}, answers: saved.answers || {}, lesson: saved.lesson || null};
         return {passed: {}, answers: {}, lesson: null};
     }
 
     const progress = loadProgress();
 
     function saveProgress() {
-        try {
-            localStorage.setItem(storageKey, JSON.stringify(progress));
-        } catch (error) {
-            // refused (storage off or full): the page works on without it
-        }
+        save(storageKey, progress);
     }
 
     function showProgress() {
@@ -54,23 +50,8 @@
 
     // ---- Building the page's parts from the lessons.
 
-    function element(tag, className, text) {
-        const made = document.createElement(tag);
-        if (className) made.className = className;
-        if (text !== undefined) made.textContent = text;
-        return made;
-    }
-
-
-    function button(text, onClick) {
-        const made = element('button', null, text);
-        made.type = 'button';
-        made.addEventListener('click', onClick);
-        return made;
-    }
-
     // Each example of the lesson's HTML (its lines, its output and maybe its report, as
-    // cmark made them) becomes a group with captions, Run here and Run in the console.
+    // cmark made them) becomes a group with captions, Run here, Run in the console and Step.
     function enhanceExamples(body, lesson) {
         const blocks = [...body.querySelectorAll('pre > code.language-forth')].map((code) => code.parentElement);
         blocks.forEach((inputBlock, number) => {
@@ -98,12 +79,16 @@
                 differs: 'Run in a fresh engine, it wrote something else:',
             }));
             bar.append(runHere);
-            if (window.forthConsole) {
-                const inConsole = button('Run in the console', () => window.forthConsole.enter(example.input, true));
-                inConsole.title = 'Starts a new session in the console and types these lines there';
-                bar.append(inConsole);
-            }
-            group.append(bar, result);
+            const inConsole = button('Run in the console', () => enterLines(example.input, true));
+            inConsole.title = 'Starts a new session in the console and types these lines there; ' +
+                'your session is kept, for Restore session to bring back';
+            bar.append(inConsole);
+            const stepper = makeExampleStepper(example.input,
+                `Lesson ${forthLessons.indexOf(lesson) + 1}, example ${number + 1}`);
+            const step = button('Step', () => stepper.step());
+            step.title = 'Runs the example here a token at a time, with the stacks shown at each step';
+            bar.append(step);
+            group.append(bar, result, stepper.box);
         });
     }
 
@@ -111,7 +96,8 @@
 
     // What the learner's lines and each check wrote: the learner's lines, then the check
     // line, in a fresh engine for each check. Resolves to {answer: {output, report, gaveUp,
-    // stopped, failed}, checks: [{check, output, stopped}]}. gaveUp: the learner's lines
+    // stopped, failed}, checks: [{check, output, stopped, report}]}: report, the error report
+    // when the check line ended the run with an error. gaveUp: the learner's lines
     // ended the run (an error, QUIT, the time limit), so no check line ran; that is the same
     // in every engine, so the other checks are not run (output null).
     async function runChecks(exercise, answerText) {
@@ -131,7 +117,8 @@
                           report: checkRan ? '' : run.report, gaveUp: !checkRan, status: run.status,
                           stopped: run.stopped && !checkRan, failed: checkRan ? null : run.failed};
             }
-            results.push({check, output: checkRan ? run.lines[count].output : null, stopped: run.stopped});
+            results.push({check, output: checkRan ? run.lines[count].output : null, stopped: run.stopped,
+                          report: checkRan ? run.report : ''});
         }
         return {answer, checks: results};
     }
@@ -174,6 +161,10 @@
                 got.append(element('p', 'caption', 'Yours'), element('p', 'not-run', 'Not run: your lines had ended the run.'));
             } else {
                 got.append(element('p', 'caption', 'Yours'), learnCodeBlock(result.output.replace(/\n$/, ''), 'code ran'));
+                if (result.report) {
+                    got.append(element('p', 'caption', 'and the check line reported:'),
+                        learnCodeBlock(result.report.replace(/\n$/, ''), 'code report'));
+                }
                 if (result.stopped) got.append(element('p', 'not-run', `Stopped after ${learnSandbox.timeLimit / 1000} seconds: it did not end.`));
             }
             pair.append(expected, got);
@@ -181,7 +172,30 @@
             list.append(item);
         });
         parts.results.append(list);
-        parts.model.hidden = false;
+    }
+
+    // After a failed check a hint is offered; lines that pass only once the hint has been
+    // read and a check has failed again, so that the answer is not the first thing tried.
+    function offerHelp(parts, passed) {
+        if (passed) return;
+        parts.failures += 1;
+        parts.hintBox.hidden = false;
+        if (parts.hintBox.open && parts.failuresAfterHint === null) parts.failuresAfterHint = 0;
+        if (parts.failuresAfterHint !== null) parts.failuresAfterHint += 1;
+        parts.model.hidden = !(parts.failuresAfterHint !== null && parts.failuresAfterHint >= 1
+                               && parts.failures >= 2);
+    }
+
+    // The lesson's own hint, or one made from the lines that pass: how many lines, and which
+    // words they use (not the numbers, nor the order).
+    function hintText(exercise) {
+        if (exercise.hint) return exercise.hint;
+        const answer = exercise.answer.replace(/\n$/, '');
+        const lines = answer.split('\n').length;
+        const words = [...new Set(answer.split(/\s+/).filter((token) => token && !/^-?[0-9]/.test(token)))];
+        const used = words.length === 0 ? 'only numbers' : words.join(' ');
+        return `Lines that pass fit in ${lines === 1 ? 'one line' : `${lines} lines`} and use these words ` +
+            `(in some order, some more than once): ${used}.`;
     }
 
     async function check(lesson, parts) {
@@ -196,6 +210,7 @@
         showChecks(parts, exercise, outcome);
         const passed = !outcome.answer.gaveUp
             && outcome.checks.every((result) => result.output === `${result.check.output}\n`);
+        offerHelp(parts, passed);
         if (passed) {
             progress.passed[lesson.name] = true;
             saveProgress();
@@ -231,7 +246,14 @@
         const model = element('details', 'model');
         model.append(element('summary', null, 'Show lines that pass'), learnCodeBlock(lesson.exercise.answer, 'code'));
         model.hidden = true;
-        const parts = {section, answer, summary, results, model, checking: false};
+        const hintBox = element('details', 'exercise-hint');
+        hintBox.append(element('summary', null, 'Show a hint'), element('p', null, hintText(lesson.exercise)));
+        hintBox.hidden = true;
+        const parts = {section, answer, summary, results, model, hintBox, checking: false, failures: 0,
+                       failuresAfterHint: null};
+        hintBox.addEventListener('toggle', () => {
+            if (hintBox.open && parts.failuresAfterHint === null) parts.failuresAfterHint = 0;
+        });
         parts.check = button('Check', () => check(lesson, parts));
         answer.addEventListener('input', () => {
             progress.answers[name] = answer.value;
@@ -246,7 +268,7 @@
         });
         const bar = element('div', 'bar');
         bar.append(parts.check);
-        section.append(heading, task, label, answer, hint, bar, summary, results, model);
+        section.append(heading, task, label, answer, hint, bar, summary, results, hintBox, model);
         if (progress.passed[name]) {
             section.classList.add('done');
             summary.textContent = 'You have done this exercise before.';
@@ -300,6 +322,7 @@
         progress.lesson = name;
         saveProgress();
         if (moveFocus) {
+            showView('learn');
             view.heading.scrollIntoView({block: 'start'});
             view.heading.focus({preventScroll: true});
         }
@@ -321,6 +344,7 @@
         if (!views.has(name)) {
             notFound.textContent = `There is no lesson called “${name}”. The lessons are listed above.`;
             if (moveFocus) {
+                showView('learn');
                 tutorial.scrollIntoView({block: 'start'});
                 notFound.focus({preventScroll: true});
             }
@@ -354,8 +378,9 @@
     });
     window.addEventListener('hashchange', () => openFromAddress(true));
 
+    focusOnOpen('learn', () => (current ? current.heading : tutorial.querySelector('h2')));
     showProgress();
     if (!openFromAddress(true) || !current) {
         open(views.has(progress.lesson) ? progress.lesson : forthLessons[0].name, false);
     }
-})();
+}

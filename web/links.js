@@ -1,10 +1,9 @@
 // The page's address as a link to a program: #p= and the program's UTF-8 bytes in
 // base64url, then &run to run it when the link is opened. Owns reading such a link,
 // keeping the address up to date with the editor (lazily: a large program is not encoded
-// again at every keystroke), and Copy link. Tests: tests/web/.
-'use strict';
+// again at every keystroke). Copy link is the program part's. Tests: tests/web/.
 
-function encodeProgram(text) {
+export function encodeProgram(text) {
     let binary = '';
     for (const byte of new TextEncoder().encode(text)) binary += String.fromCharCode(byte);
     return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
@@ -13,7 +12,7 @@ function encodeProgram(text) {
 // The program's text, or null when the fragment holds none that can be read. Besides
 // base64url, the standard alphabet (+ and /, = padding) is taken too, as other tools write
 // it, and so is either one percent-encoded, as some mail and chat programs pass links on.
-function decodeProgram(encoded) {
+export function decodeProgram(encoded) {
     try {
         encoded = decodeURIComponent(encoded);
     } catch (error) {
@@ -30,7 +29,7 @@ function decodeProgram(encoded) {
     return new TextDecoder().decode(bytes);
 }
 
-function readFragment() {
+export function readFragment() {
     const parts = location.hash.replace(/^#/, '').split('&');
     const program = parts.find((part) => part.startsWith('p='));
     return {
@@ -44,47 +43,33 @@ function readFragment() {
 // whenever the address is about to be used (Run, Step, Copy link, leaving the page).
 
 const addressDelay = 500;  // ms after the last keystroke
-let addressTimer = null;
-let addressText = null;    // the program the address holds, once written
 
-function keepInAddress() {
-    clearTimeout(addressTimer);
-    addressTimer = null;
-    const text = byId('program').value;
-    if (text === addressText) return;
-    addressText = text;
-    history.replaceState(null, '', `#p=${encodeProgram(text)}`);
-}
+// text(): the program the address is to hold. Returns {keep, keepSoon, keepPending}:
+// write it now, after the delay, or now only when a change is waiting.
+export function followInAddress(text) {
+    let timer = null;
+    let written = null;  // the program the address holds, once written
 
-function keepInAddressSoon() {
-    clearTimeout(addressTimer);
-    addressTimer = setTimeout(keepInAddress, addressDelay);
-}
-
-// Without a pending change the address is left as it is (a link opened keeps its &run).
-function keepPendingAddress() {
-    if (addressTimer !== null) keepInAddress();
-}
-
-window.addEventListener('pagehide', keepPendingAddress);
-document.addEventListener('visibilitychange', keepPendingAddress);
-
-// Copy link: to the clipboard, or, where the page may not write there, in a box of its own
-// with the address selected for copying by hand (a long address must not widen the page).
-byId('copy-link').addEventListener('click', async () => {
-    keepInAddress();
-    const box = byId('link-box');
-    const status = byId('run-status');
-    try {
-        await navigator.clipboard.writeText(location.href);
-        box.hidden = true;
-        status.textContent = 'The link to this program has been copied.';
-    } catch (error) {
-        const field = byId('link-text');
-        field.value = location.href;
-        box.hidden = false;
-        field.focus();
-        field.select();
-        status.textContent = 'The page may not copy for you here: copy the link from the box.';
+    function keep() {
+        clearTimeout(timer);
+        timer = null;
+        const program = text();
+        if (program === written) return;
+        written = program;
+        history.replaceState(null, '', `#p=${encodeProgram(program)}`);
     }
-});
+
+    function keepSoon() {
+        clearTimeout(timer);
+        timer = setTimeout(keep, addressDelay);
+    }
+
+    // Without a pending change the address is left as it is (a link opened keeps its &run).
+    function keepPending() {
+        if (timer !== null) keep();
+    }
+
+    window.addEventListener('pagehide', keepPending);
+    document.addEventListener('visibilitychange', keepPending);
+    return {keep, keepSoon, keepPending};
+}

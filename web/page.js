@@ -1,28 +1,83 @@
-// The page's start-up, once every part is loaded: the keys that act across parts, the
-// program from the address (or the first example), and a console session. The parts, in
-// the order index.html loads them: screen.js (output screens), runner.js (engines in
-// workers), links.js (the address), state-panel.js, program.js, console.js, stepping.js,
-// then this file. The tutorial and the word reference (sandbox.js, reference.js, learn.js)
-// are deferred and come after it. Tests: tests/web/.
-'use strict';
+// The page's start-up, and the keys that act across its parts. Each part is a module of
+// its own, which imports what it uses from the others and shares no global: the output
+// screens (screen.js), engines in workers (runner.js), the address (links.js), what the
+// browser keeps (storage.js), the state panel (state-panel.js), stepping's narration
+// (stepping.js), the program part (program.js), the console (console.js), the
+// tutorial and word reference with the sandbox they run in (learn.js, reference.js,
+// sandbox.js), an example stepped in place (example-stepper.js), exercises shared as links
+// (shared.js: shared-exercise.js with exercises.js and exercise-maker.js), and the views the
+// top bar switches (layout.js). esbuild bundles them with their data into the one script the page loads,
+// which works from file:// (see web/CMakeLists.txt). Tests: tests/web/.
+import {consoleActive, startSession, stepConsole, stopSession} from './console.js';
+import {byId} from './dom.js';
+import forthExamples from './examples.json';
+import {focusOnOpen, isShown, showView, sideView} from './layout.js';
+import {mountTutorial} from './learn.js';
+import {keptProgram, openFromAddress, programActive, revealLinkNote, showProgram, stepProgram, stopProgram} from './program.js';
+import {mountReference} from './reference.js';
+import {openShared} from './shared.js';
+import {onStorageTrouble} from './storage.js';
+
+onStorageTrouble((text) => {
+    byId('storage-note').textContent = text;
+});
 
 // Escape stops whatever runs or is being stepped: in the part that has the focus first,
 // else the program, else the console's line.
 document.addEventListener('keydown', (event) => {
     if (event.key !== 'Escape') return;
-    const consoleActive = consoleRunner.busy || consoleStepping;
-    const programActive = programRunner.busy || programStepping;
-    if (consoleActive && byId('console-part').contains(document.activeElement)) {
+    if (consoleActive() && byId('console-part').contains(document.activeElement)) {
         stopSession();
-    } else if (programActive) {
+    } else if (programActive()) {
         stopProgram();
-    } else if (consoleActive) {
+    } else if (consoleActive()) {
         stopSession();
     }
 });
 
-// ---- Start: the program from the address (or the first example), and a console session.
+// F10 steps the part that has the focus: the console when it is there, else the program,
+// unless the console is shown and the program is not (a phone, or the console's tab).
+document.addEventListener('keydown', (event) => {
+    if (event.key !== 'F10' || event.ctrlKey || event.altKey || event.metaKey) return;
+    event.preventDefault();
+    const inConsole = byId('console-part').contains(document.activeElement);
+    if (inConsole || (!byId('program-part').contains(document.activeElement) && isShown('console') && !isShown('program'))) {
+        stepConsole();
+    } else {
+        stepProgram();
+    }
+});
 
-showProgram(forthExamples.length > 0 ? forthExamples[0].text : '');
-openFromAddress();
+// ---- Start: the program from the address (or the first example), a console session,
+// then the tutorial and the word reference.
+
+// The skip link leads to the console's line, opening the console first where it is hidden.
+document.querySelector('.skip-link').addEventListener('click', (event) => {
+    event.preventDefault();
+    showView('console', {focus: true});
+});
+focusOnOpen('console', byId('console-line'));
+focusOnOpen('program', byId('program'));
+focusOnOpen('reference', byId('word-search'));
+// A link to a program opens the program beside the tutorial. A link that cannot be read
+// leaves the editor empty, not with an example as if the link had worked. Without a link,
+// the program of the last visit, or the first example.
+if (openFromAddress()) {
+    showView('program');
+    revealLinkNote();
+} else {
+    const kept = keptProgram();
+    showProgram(kept !== null ? kept : forthExamples.length > 0 ? forthExamples[0].text : '');
+}
+window.addEventListener('hashchange', () => {
+    if (openFromAddress()) {
+        showView('program');
+        revealLinkNote();
+    }
+});
 startSession();
+mountReference();
+mountTutorial();
+// An exercise shared as a link (#exercise=) or the form to make one (#make); a side pane
+// left on one at the last visit goes back to the lessons.
+if (!openShared(true) && sideView() === 'shared') showView('learn');

@@ -3,8 +3,19 @@
 // the console), the error report, and the state panel under them. A program runs a line
 // at a time in its own runner (so stopping it leaves the console's session alone), which
 // gives the same bytes as a whole run and says where each line's output begins. Stepping
-// through it is in stepping.js. Tests: tests/web/.
-'use strict';
+// through it a token at a time too: the engine stops with the next token waiting (see
+// worker.js: {program, step}, {step}); after each step the token is marked in the source
+// text and in the editor, the state panel shows the stacks as that token will find them,
+// and the output is what the run has written so far, byte for byte what a whole run
+// writes; stepping.js words the status. Tests: tests/web/.
+import {byId} from './dom.js';
+import forthExamples from './examples.json';
+import {followInAddress, readFragment} from './links.js';
+import {Runner} from './runner.js';
+import {Screen, showReport} from './screen.js';
+import {placeOf, StatePanel} from './state-panel.js';
+import {describeMove, describeStep, makeStepDock} from './stepping.js';
+import {load, save} from './storage.js';
 
 const editor = byId('program');
 const editorMarks = byId('editor-marks');
@@ -19,10 +30,19 @@ const exampleAbout = byId('example-about');
 const output = new Screen(byId('output'));
 const transcript = new Screen(byId('output-transcript'));
 const runReport = byId('run-report');
-const programPanel = new StatePanel(byId('program-state'), 'State of the program\'s run');
+const programPanel = new StatePanel(byId('program-state'), 'State of the program\'s run', 'Program');
+const address = followInAddress(() => editor.value);
+// Actions called only once the module has run: each names a function declared below.
+const programDock = makeStepDock(byId('program-part'), 'Program', {
+    step: () => stepProgram(),
+    rest: () => runProgramOn('all', 'Running…'),
+    stop: () => stopProgram(),
+    restLabel: 'Continue',
+});
 let runStarted = 0;
 let programLines = [];       // the lines of the run shown, as the editor held them
 let programStepping = false;  // a run stepped through is open, waiting for the next step
+let lineBegun = null;        // the number (from 0) of the program's line begun last in this run
 
 // ---- Running
 
@@ -36,6 +56,7 @@ function linesOf(text) {
 
 function updateProgramButtons() {
     const busy = programRunner.busy;
+    if (!programStepping) programDock.hide();
     const stopHadFocus = document.activeElement === stopButton;
     stopButton.disabled = !(busy || programStepping);
     stepButton.disabled = busy;
@@ -47,7 +68,7 @@ function updateProgramButtons() {
 // A new run of what the editor holds: the screens, marks and report of the last one cleared.
 function beginProgramRun(status) {
     if (programRunner.busy || programStepping) programRunner.stop();
-    keepPendingAddress();
+    address.keepPending();
     programLines = linesOf(editor.value);
     programStepping = false;
     editor.readOnly = false;
@@ -57,6 +78,9 @@ function beginProgramRun(status) {
     showEditorMarks([]);
     runStatus.textContent = status;
     runStarted = performance.now();
+    lineBegun = null;
+    lastStep = null;
+    programPanel.show(null, '');
 }
 
 function runProgram() {
@@ -78,7 +102,13 @@ function stopProgram() {
     runStatus.textContent = wasBusy
         ? `Stopped after ${seconds} s: the run was ended, and a fresh engine is ready.`
         : 'Stopped: the run stepped through was ended, and a fresh engine is ready.';
-    programPanel.note.textContent = 'As the run was at its last step, before it was stopped.';
+    // The engine ended with its worker: its last state is the last step's, if one was taken.
+    if (lastStep) {
+        programPanel.show(lastStep, 'As the run was at its last step, before it was stopped.');
+        showEditorMarks(lastStep.token ? editorRanges(lastStep, lastStep.token, 'token') : []);
+    } else {
+        programPanel.show(null, 'Stopped while it ran without steps: the engine gave no state on the way.');
+    }
 }
 
 // How a run that has ended shows: its status, its report, and its state with the failing
@@ -100,6 +130,13 @@ function showProgramEnd(result) {
     } else {
         programPanel.show(state, 'As the run left it when it ended.');
         showEditorMarks([]);
+    }
+    // An error before any token of its line ran (the line did not fit in the source text):
+    // the line itself is what failed, and the stored text does not hold it.
+    if (state && state.error && !state.token && lineBegun !== null && linesOf(editor.value).join('\n') === programLines.join('\n')) {
+        showEditorMarks([lineRange(lineBegun, 'failing')]);
+        programPanel.note.textContent = `The error came before any token of line ${lineBegun + 1} ran: ` +
+            'that line is marked in the program. It is not in the source text, which was left as it was.';
     }
 }
 
@@ -124,7 +161,10 @@ const programRunner = new Runner(
             showProgramStep(result.state);
         }
     },
-    (line) => transcript.addMarked(`${programLines[line]}\n`, 'echo'));
+    (line) => {
+        lineBegun = line;
+        transcript.addMarked(`${programLines[line]}\n`, 'echo');
+    });
 
 // ---- Which output shows: the exact bytes, or each line before its output. Both screens
 // get every piece, so the choice changes the view at once; the browser remembers it.
@@ -141,20 +181,12 @@ function showView(view) {
 for (const choice of document.querySelectorAll('input[name="output-view"]')) {
     choice.addEventListener('change', () => {
         showView(choice.value);
-        try {
-            localStorage.setItem(viewKey, choice.value);
-        } catch (error) {
-            // Storage may be off (a private window, a file:// policy): the choice lasts until the page is left.
-        }
+        save(viewKey, choice.value);
     });
 }
 
 function rememberedView() {
-    try {
-        return localStorage.getItem(viewKey) || 'exact';
-    } catch (error) {
-        return 'exact';
-    }
+    return load(viewKey, 'exact', (value) => value === 'exact' || value === 'transcript');
 }
 
 // ---- Marks in the editor: a layer under the text that holds the same text, transparent,
@@ -225,6 +257,14 @@ function editorRanges(state, [from, to], className) {
     return ranges;
 }
 
+// The stretch of the editor's text that holds its line number n (from 0).
+function lineRange(n, className) {
+    const lines = editor.value.split('\n');
+    let from = 0;
+    for (let i = 0; i < n; i += 1) from += lines[i].length + 1;
+    return [from, from + lines[n].length, className];
+}
+
 // ---- Examples, and the program typed before an example replaced it
 
 const typedOption = document.createElement('option');
@@ -236,7 +276,7 @@ function isExample(text) {
     return forthExamples.some((e) => e.text === text);
 }
 
-function showProgram(text) {
+export function showProgram(text) {
     editor.value = text;
     showEditorMarks([]);
     const example = forthExamples.find((e) => e.text === text);
@@ -271,7 +311,7 @@ for (const example of forthExamples) {
 exampleChoice.addEventListener('change', () => {
     if (exampleChoice.value === typedOption.value) {
         showProgram(typedProgram);
-        keepInAddress();
+        address.keep();
         return;
     }
     const example = forthExamples.find((e) => e.name === exampleChoice.value);
@@ -283,11 +323,32 @@ exampleChoice.addEventListener('change', () => {
         runStatus.textContent = 'Your program is kept: choose "Your program, as you left it" in the list to get it back.';
     }
     showProgram(example.text);
-    keepInAddress();
+    address.keep();
+});
+
+// The editor's text is kept in this browser too, for the next visit without a link.
+const programKey = 'forth-program';
+let programTimer = null;
+
+function keepProgram() {
+    clearTimeout(programTimer);
+    programTimer = null;
+    save(programKey, editor.value);
+}
+
+// The program of the last visit, or null.
+export function keptProgram() {
+    return load(programKey, null, (value) => typeof value === 'string');
+}
+
+window.addEventListener('pagehide', () => {
+    if (programTimer !== null) keepProgram();
 });
 
 editor.addEventListener('input', () => {
-    keepInAddressSoon();
+    clearTimeout(programTimer);
+    programTimer = setTimeout(keepProgram, 300);
+    address.keepSoon();
     showEditorMarks([]);
     const example = forthExamples.find((e) => e.text === editor.value);
     exampleChoice.value = example ? example.name : '';
@@ -304,17 +365,92 @@ editor.addEventListener('keydown', (event) => {
 runButton.addEventListener('click', runProgram);
 stopButton.addEventListener('click', stopProgram);
 
-function openFromAddress() {
-    const link = readFragment();
-    if (link.given && link.text === null) {
-        runStatus.textContent = 'The link holds no program that can be read: it was cut short or changed.';
-        return;
+// Copy link: to the clipboard, or, where the page may not write there, in a box of its own
+// with the address selected for copying by hand (a long address must not widen the page).
+byId('copy-link').addEventListener('click', async () => {
+    address.keep();
+    const box = byId('link-box');
+    try {
+        await navigator.clipboard.writeText(location.href);
+        box.hidden = true;
+        runStatus.textContent = 'The link to this program has been copied.';
+    } catch (error) {
+        const field = byId('link-text');
+        field.value = location.href;
+        box.hidden = false;
+        field.focus();
+        field.select();
+        runStatus.textContent = 'The page may not copy for you here: copy the link from the box.';
     }
-    if (link.text !== null) {
-        showProgram(link.text);
-        if (link.run) runProgram();
+});
+
+// ---- Stepping
+
+let lastStep = null;  // the state before the last step, to tell what the step did
+
+export function stepProgram() {
+    if (programRunner.busy) return;
+    if (programStepping) {
+        programRunner.send({step: 1});
+    } else {
+        beginProgramRun('Stepping…');
+        lastStep = null;
+        programStepping = true;
+        editor.readOnly = true;  // the marks stand for the text that runs
+        programRunner.send({program: programLines, step: true});
     }
+    updateProgramButtons();
 }
 
-window.addEventListener('hashchange', openFromAddress);
+function runProgramOn(how, status) {
+    if (programRunner.busy || !programStepping) return;
+    runStatus.textContent = status;
+    programRunner.send({step: how});
+    updateProgramButtons();
+}
+
+
+function showProgramStep(state) {
+    programDock.show(state);
+    programPanel.show(state, 'Before the marked token runs: the stacks as it will find them.');
+    showEditorMarks(state && state.token ? editorRanges(state, state.token, 'token') : []);
+    runStatus.textContent = `Stepping. ${describeMove(lastStep, state)}${describeStep(state)} ` +
+        'Step (F10) runs it; the editor is read-only until the run ends or is stopped.';
+    lastStep = state;
+}
+
+stepButton.addEventListener('click', stepProgram);
+stepLineButton.addEventListener('click', () => runProgramOn('line', 'Running to the end of the line…'));
+continueButton.addEventListener('click', () => runProgramOn('all', 'Running…'));
+
+// Whether a run is going on or being stepped through (Escape stops it).
+export function programActive() {
+    return programRunner.busy || programStepping;
+}
+
+export {stopProgram};
+
+let badLink = false;  // the address held a link that could not be read
+
+// Brings the note on a link that could not be read into sight, once its view shows.
+export function revealLinkNote() {
+    if (badLink) runStatus.scrollIntoView({block: 'nearest'});
+}
+
+// The program a #p= link holds, run when it says &run; a link that cannot be read leaves
+// the editor as it is and says so. False when the address holds no such link.
+export function openFromAddress() {
+    const link = readFragment();
+    badLink = false;
+    if (link.given && link.text === null) {
+        runStatus.textContent = 'The link holds no program that can be read: it was cut short or changed.';
+        badLink = true;
+        return true;
+    }
+    if (link.text === null) return false;
+    showProgram(link.text);
+    if (link.run) runProgram();
+    return true;
+}
+
 showView(rememberedView());

@@ -1,12 +1,15 @@
 // The word reference: the 31 built-in words as words.js has them (made from doc/words.json),
 // each with its stack effect, what it does, and an example line with its output; "Try it"
-// puts the example into the console's line (forthConsole.put), "Run here" runs it in the
-// sandbox and shows what it wrote. A search narrows the list, names first; F1 in the
-// console's line looks up the word there (forthConsole.onLookUp), the one way in from the
-// console. Tests: tests/web/learn_test.py.
-'use strict';
+// puts the example into the console's line (putLine), "Run here" runs it in the sandbox
+// and shows what it wrote. A search narrows the list, names first; F1 in the console's
+// line looks up the word there (onLookUp), the one way in from the console.
+// Tests: tests/web/learn_test.py.
+import {onLookUp, putLine} from './console.js';
+import {showView} from './layout.js';
+import {learnCodeBlock, showSandboxRun} from './sandbox.js';
+import forthWords from './words.json';
 
-(() => {
+export function mountReference() {
     const list = document.getElementById('word-list');
     const search = document.getElementById('word-search');
     const status = document.getElementById('word-status');
@@ -57,7 +60,7 @@
         tryIt.textContent = 'Try it';
         tryIt.setAttribute('aria-describedby', heading.id);
         tryIt.title = 'Put the example into the console\'s line: press Enter there to run it';
-        tryIt.addEventListener('click', () => window.forthConsole.put(word.example));
+        tryIt.addEventListener('click', () => putLine(word.example));
         const runHere = document.createElement('button');
         runHere.type = 'button';
         runHere.className = 'run-here';
@@ -67,8 +70,7 @@
             same: 'This run wrote the same:',
             differs: 'This run wrote something else:',
         }));
-        if (window.forthConsole) bar.append(tryIt);
-        bar.append(runHere);
+        bar.append(tryIt, runHere);
         item.append(heading, effect, description, pair, bar, result);
         return {word, item, heading};
     }
@@ -83,7 +85,9 @@
             const name = entry.word.name.toUpperCase();
             if (name === wanted) return 0;
             if (name.includes(wanted)) return 1;
-            const text = `${entry.word.effect} ${entry.word.description}`.toUpperCase();
+            // Not the -- of every stack effect: it would make - match every word.
+            const effect = entry.word.effect.replace(/(^|\s)--(?=\s|$)/g, ' ');
+            const text = `${effect} ${entry.word.description}`.toUpperCase();
             return text.includes(wanted) ? 2 : 3;
         };
         return entries.map((entry) => [rank(entry), entry])
@@ -120,6 +124,7 @@
         const exact = found.length > 0 && found[0].word.name.toUpperCase() === word.trim().toUpperCase();
         for (const entry of entries) entry.item.classList.remove('looked-up');
         if (exact) found[0].item.classList.add('looked-up');
+        showView('reference');
         const target = exact ? found[0].heading : search;
         target.scrollIntoView({block: 'start'});
         target.focus({preventScroll: true});
@@ -135,5 +140,5 @@
         show(search.value);
     });
     show('');
-    if (window.forthConsole) window.forthConsole.onLookUp = lookUp;
-})();
+    onLookUp(lookUp);
+}

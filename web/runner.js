@@ -1,18 +1,23 @@
 // Runner: an engine in a Web Worker (worker.js), so that a program that runs for ever never
 // holds up the page, and Stop can end it by ending the worker. Each part of the page that
 // runs programs (the program editor, the console) has a runner of its own.
-// Tests: tests/web/.
-'use strict';
+// The tutorial's sandbox starts its workers from the same code (workerUrl). Tests: tests/web/.
+import forthWorkerSource from './forth-worker.txt';
 
 // A worker cannot be started from a file when the page itself comes from file://, nor load
-// one, so it starts from a Blob that holds forth.js and worker.js (see embed.py).
-const workerUrl = URL.createObjectURL(new Blob([forthWorkerSource], {type: 'text/javascript'}));
+// one, so it starts from a Blob that holds forth.js and worker.js (see embed.py), made once.
+let url = null;
+
+export function workerUrl() {
+    if (url === null) url = URL.createObjectURL(new Blob([forthWorkerSource], {type: 'text/javascript'}));
+    return url;
+}
 
 // An engine in a worker: requests go in order, and stop() ends the worker with whatever it
 // was doing and starts a fresh one at once. onOutput gets each piece of output (bytes),
 // onDone the answer to each request, and onEcho(n) the number of a program's line whose
 // output begins there (see worker.js).
-class Runner {
+export class Runner {
     constructor(onOutput, onDone, onEcho = () => {}) {
         this.onOutput = onOutput;
         this.onDone = onDone;
@@ -22,7 +27,7 @@ class Runner {
 
     spawn() {
         this.waiting = 0;
-        const worker = new Worker(workerUrl);
+        const worker = new Worker(workerUrl());
         this.worker = worker;
         worker.onmessage = (event) => {
             if (worker !== this.worker) return;  // a message the stopped worker sent before it ended

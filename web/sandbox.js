@@ -1,24 +1,23 @@
 // The sandbox the tutorial (learn.js) and the word reference (reference.js) run code in: an
-// engine in a worker of its own (the page's worker.js, started from forthWorkerSource as
-// the page's parts start theirs), so that neither the program's run nor the console's
+// engine in a worker of its own (the page's worker.js, started from the same code as the
+// runners of the page's parts), so that neither the program's run nor the console's
 // session is touched, and a run that never ends is stopped after a time limit. Also how
 // both show code and output: exactly as written, every blank at a line's end made visible.
 // Each run is a fresh session fed a line at a time, which gives the same bytes as a whole
 // run (tests/web/browser_test.py checks that), and tells what each line wrote on its own.
 // Invariant: one session at a time per sandbox, in the order asked. Tests: tests/web/learn_test.py.
-'use strict';
+import {workerUrl} from './runner.js';
 
 class LearnSandbox {
     // timeLimit: milliseconds a session may take before its worker is ended.
     constructor(timeLimit) {
         this.timeLimit = timeLimit;
         this.queue = Promise.resolve();
-        this.url = URL.createObjectURL(new Blob([forthWorkerSource], {type: 'text/javascript'}));
         this.worker = null;  // started by the first request: most visits run nothing here
     }
 
     spawn() {
-        const worker = new Worker(this.url);
+        const worker = new Worker(workerUrl());
         this.worker = worker;
         this.pending = null;  // {resolve, pieces} of the request waiting for its answer
         worker.onmessage = (event) => {
@@ -51,9 +50,10 @@ class LearnSandbox {
 
     // Runs text as lines typed one after the other at a fresh interpreter (a newline that
     // ends the text ends its last line). Resolves to {lines: [{line, output}], ended, status,
-    // report, stopped, failed}: each line that ran and what it wrote (the banner is not
-    // part of any), then how the session stood after the last of them; stopped when it ran
-    // past the time limit. Lines after the one that ended the run are not run.
+    // report, state, stopped, failed}: each line that ran and what it wrote (the banner is
+    // not part of any), then how the session stood after the last of them (state: the
+    // engine's, as the state panel shows it; null when none came); stopped when it ran past
+    // the time limit. Lines after the one that ended the run are not run.
     run(text) {
         const result = this.queue.then(() => this.session(text));
         this.queue = result.catch(() => {});
@@ -79,7 +79,7 @@ class LearnSandbox {
         try {
             for (const line of lines) {
                 if (answer.ended || answer.failed || answer.stopped) break;
-                answer = await this.request({line});
+                answer = await this.request({line, withState: true});
                 ran.push({line, output: decode(answer.pieces, answer.ended || answer.stopped)});
             }
         } finally {
@@ -88,14 +88,14 @@ class LearnSandbox {
         // A session left open is ended by the next one's start.
         const ended = Boolean(answer.ended);
         return {lines: ran, ended, status: ended ? answer.status : null, report: answer.report || '',
-                stopped: timedOut, failed: answer.failed || null};
+                state: answer.state || null, stopped: timedOut, failed: answer.failed || null};
     }
 }
 
 // Shows text in an element exactly as written, each blank that ends a line wrapped in a
 // span that makes it visible (a blank there can matter: see the lesson on lines). The text
 // read back from the element is unchanged.
-function showLearnText(element, text) {
+export function showLearnText(element, text) {
     element.textContent = '';
     const parts = text.split(/( +)(?=\n|$)/);
     parts.forEach((part, i) => {
@@ -113,7 +113,7 @@ function showLearnText(element, text) {
 }
 
 // A <pre> of the given class holding text as showLearnText shows it.
-function learnCodeBlock(text, className) {
+export function learnCodeBlock(text, className) {
     const pre = document.createElement('pre');
     pre.className = className;
     const code = document.createElement('code');
@@ -129,7 +129,7 @@ function learnCodeBlock(text, className) {
 // captions: {same, differs}, the caption of each case. The button that starts
 // a run stays enabled (a disabled one would lose the keyboard's focus); a press while its
 // run is on is let go.
-async function showSandboxRun(result, input, expected, captions) {
+export async function showSandboxRun(result, input, expected, captions) {
     if (result.getAttribute('aria-busy') === 'true') return;
     result.setAttribute('aria-busy', 'true');
     result.hidden = false;
@@ -156,8 +156,38 @@ async function showSandboxRun(result, input, expected, captions) {
         reported.textContent = 'and reported:';
         result.append(reported, learnCodeBlock(run.report, 'code report'));
     }
+    if (run.state && run.state.data) result.append(stackLeft(run.state.data, run.ended));
+}
+
+// The data stack a run left, each value as `.` writes it, bottom first.
+export function stackLeft(data, ended) {
+    const left = document.createElement('p');
+    left.className = 'stack-left';
+    const what = ended ? 'The stack as the run ended:' : 'It leaves on the stack (bottom first):';
+    if (data.length === 0) {
+        left.textContent = ended ? 'The stack as the run ended: empty.' : 'It leaves the stack empty.';
+        return left;
+    }
+    left.append(what, ' ');
+    for (const [shown] of data) {
+        const cell = document.createElement('code');
+        cell.className = 'cell';
+        cell.textContent = shown;
+        left.append(cell, ' ');
+    }
+    return left;
+}
+
+// Runs text in a fresh engine of the sandbox, for the exercises' checks: resolves to
+// {output, status, report, state, lines, stopped, failed}, output being all the lines wrote
+// (without the banner), lines each line that ran with what it wrote ({line, output}),
+// state the engine's after the last line that ran.
+export async function runAnswer(programText) {
+    const run = await learnSandbox.run(programText);
+    return {output: run.lines.map((line) => line.output).join(''), status: run.status, report: run.report,
+            state: run.state, lines: run.lines, stopped: run.stopped, failed: run.failed};
 }
 
 // The one sandbox of the page: the examples of the tutorial and of the reference, and the
 // checks of the exercises, take their turns in it.
-const learnSandbox = new LearnSandbox(5000);  // ms: an example takes a few; an endless loop never ends
+export const learnSandbox = new LearnSandbox(5000);  // ms: an example takes a few; an endless loop never ends

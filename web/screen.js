@@ -1,28 +1,23 @@
 // The screens that show output as a terminal shows it (the program's output, the console's
 // log): decoded as UTF-8, every blank and line end as written, only the latest lines kept
-// as a terminal's scrollback keeps them. Also byId, which every file of the page uses.
-// The page's files are plain scripts that share one global scope, loaded in the order
-// index.html lists them; none fetches anything. Control characters in output are shown,
-// not obeyed (see showControls). Tests: tests/web/.
-'use strict';
+// as a terminal's scrollback keeps them, and the error report. Control characters in
+// output are shown, not obeyed (see showControls). Tests: tests/web/.
 
 // A screen keeps the latest lines only, as a terminal's scrollback does: a program that
 // writes for ever must not fill the page's memory, nor make every update lay out more text.
 const screenLines = 2000;
 const screenChars = 100000;
 
-const byId = (id) => document.getElementById(id);
-
 // Characters that a page would obey rather than show: C0 controls but the tab and the line
 // end, DEL, C1 controls, and the marks and overrides of bidirectional text (U+202E turns the
 // text after it around). A terminal obeys some of them (a carriage return goes back to the
 // line's start, overwriting it), so output could pass for the page's own text.
-const controlPattern = /[\x00-\x08\x0B-\x1F\x7F-\x9F\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/;
+export const controlPattern = /[\x00-\x08\x0B-\x1F\x7F-\x9F\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/;
 const controlPatternAll = new RegExp(controlPattern.source, 'g');
 
 // How a control character shows: C0 and DEL in the terminal's caret notation (^M is a
 // carriage return, ^[ an escape), the rest by their code point.
-function controlName(character) {
+export function controlName(character) {
     const code = character.codePointAt(0);
     if (code < 0x20) return '^' + String.fromCharCode(code + 0x40);
     if (code === 0x7F) return '^?';
@@ -72,7 +67,7 @@ function cutPosition(text, lines, chars) {
 // A <pre> that output is appended to as a terminal shows it. Output comes in pieces of
 // bytes; they are kept as they come, and the screen is brought up to date a few times a
 // second, with everything that came since, decoded as UTF-8 in one go.
-class Screen {
+export class Screen {
     constructor(element) {
         this.element = element;
         this.clear();
@@ -120,10 +115,22 @@ class Screen {
         this.show(text, null);
     }
 
-    // Text of the page's own (a typed line, a note) in a span of the given class.
+    // Text of the page's own (a typed line, a note) in a span of the given class; returns
+    // the span (which the screen drops when it is among the oldest lines).
     addMarked(text, className) {
         this.flush();
-        this.show(text, className);
+        return this.show(text, className);
+    }
+
+    // A rule across the screen that sets what follows apart (a new session): no text, so
+    // the screen's text stays the output as written; named for screen readers.
+    addRule(label) {
+        this.flush();
+        const rule = document.createElement('span');
+        rule.className = 'rule';
+        rule.setAttribute('role', 'separator');
+        rule.setAttribute('aria-label', label);
+        this.element.append(rule);
     }
 
     show(text, className) {
@@ -137,8 +144,9 @@ class Screen {
         }
         // A node of its own for each update: dropping old output then removes whole nodes,
         // where changing one long text node would cost as much as showing all of it again.
+        let node = null;
         if (className) {
-            const node = document.createElement('span');
+            node = document.createElement('span');
             node.className = className;
             node.textContent = text;
             element.append(node);
@@ -149,6 +157,7 @@ class Screen {
         this.lines += lines;
         this.trim();
         if (atEnd) element.scrollTop = element.scrollHeight;
+        return node;
     }
 
     // Drops the oldest text while more than screenLines lines or screenChars characters
@@ -186,7 +195,7 @@ class Screen {
 // own block under the output. Its notes wrap to the width of a phone; each excerpt of a
 // source line with the marks under it keeps its columns, scrolled sideways on its own if it
 // is wider than the block, so that the marks stay under their token.
-function showReport(element, report) {
+export function showReport(element, report) {
     element.textContent = '';
     element.hidden = !report;
     if (!report) return;

@@ -7,13 +7,14 @@
 // shows a state object from the engine (engine.state(), see web/web_state.cpp), and knows
 // nothing of how the run goes on. The program part and the console have one panel each.
 // Tests: tests/web/page_test.py.
-'use strict';
+import {element} from './dom.js';
+import {controlName, controlPattern} from './screen.js';
 
 const sourceDecoder = new TextDecoder();
 
 // Where a byte offset of the stored text stands in the input: the line that holds it, with
 // where that line starts, and the 1-based column in bytes, as the error report counts.
-function placeOf(state, offset) {
+export function placeOf(state, offset) {
     let holder = null;
     for (const [number, start] of state.lines) {
         if (start > offset) break;
@@ -22,7 +23,7 @@ function placeOf(state, offset) {
     return holder && {line: holder.line, start: holder.start, column: offset - holder.start + 1};
 }
 
-function placeText(state, offset) {
+export function placeText(state, offset) {
     const place = placeOf(state, offset);
     return place ? `line ${place.line}, column ${place.column}` : 'outside the stored text';
 }
@@ -31,13 +32,6 @@ function placeText(state, offset) {
 // double (0.1 + 0.2 shows 0.30000000000000004), where `.` rounds to six digits.
 function exactText(value) {
     return Object.is(value, -0) ? '-0' : String(value);
-}
-
-function element(tag, className, text) {
-    const made = document.createElement(tag);
-    if (className) made.className = className;
-    if (text !== undefined) made.textContent = text;
-    return made;
 }
 
 // A value as `.` writes it; its exact double is its title, a hidden text for screen
@@ -69,15 +63,24 @@ function sourceNodes(text) {
     return nodes;
 }
 
-class StatePanel {
-    constructor(container, title) {
+// A sub's record whose text above it is no longer the sub's body: a : in the body read the
+// ; that would have returned. The engine says so (stale); an engine that does not, gives
+// such a record no sub (null).
+function isStray(call) {
+    return call.stale === true || call.sub === null;
+}
+
+export class StatePanel {
+    // owner: whose state it is ('Console', 'Program'), which names the panel's regions,
+    // as every region's name must be unique on the page.
+    constructor(container, title, owner) {
         this.container = container;
         container.append(element('h3', 'state-title', title));
         this.note = container.appendChild(element('p', 'state-note'));
         const parts = container.appendChild(element('div', 'state-parts'));
 
         const data = parts.appendChild(element('section', 'state-part data-part'));
-        data.setAttribute('aria-label', 'Data stack');
+        data.setAttribute('aria-label', `${owner}: data stack`);
         const dataHeading = data.appendChild(element('h4', null, 'Data stack '));
         this.dataCount = dataHeading.appendChild(element('span', 'count'));
         this.cells = data.appendChild(element('ol', 'cells'));
@@ -85,13 +88,13 @@ class StatePanel {
         this.exactLine.setAttribute('aria-hidden', 'true');
 
         const calls = parts.appendChild(element('section', 'state-part calls-part'));
-        calls.setAttribute('aria-label', 'Call stack');
+        calls.setAttribute('aria-label', `${owner}: call stack`);
         const callHeading = calls.appendChild(element('h4', null, 'Call stack '));
         this.callCount = callHeading.appendChild(element('span', 'count'));
         this.calls = calls.appendChild(element('ol', 'calls'));
 
         const source = parts.appendChild(element('section', 'state-part source-part'));
-        source.setAttribute('aria-label', 'Source text');
+        source.setAttribute('aria-label', `${owner}: source text`);
         source.append(element('h4', null, 'Source text'));
         const gauge = source.appendChild(element('p', 'gauge'));
         this.meter = gauge.appendChild(element('meter'));
@@ -100,7 +103,8 @@ class StatePanel {
         this.meter.setAttribute('aria-hidden', 'true');
         this.buffer = source.appendChild(element('div', 'buffer'));
         this.buffer.tabIndex = 0;
-        this.buffer.setAttribute('aria-label', 'The stored text');
+        this.buffer.setAttribute('aria-label', `${owner}: the stored text`);
+        this.buffer.setAttribute('role', 'group');
         source.append(element('p', 'legend',
             'Every line is kept in one buffer, back to back: a small number marks where each line ' +
             'begins, with no blank or line end between unless the line ends with one; · is a blank. ' +
@@ -179,7 +183,7 @@ class StatePanel {
                 entry.append(element('span', 'kind', 'loop'), ' index ', valueCell('span', call.index),
                     ', start ', valueCell('span', call.start), ', limit ', valueCell('span', call.limit),
                     element('span', 'where', `; its DO at ${placeText(state, from)}`));
-            } else if (call.sub !== null) {
+            } else if (!isStray(call)) {
                 entry.classList.add('sub');
                 const place = placeOf(state, from);
                 const back = place ? `column ${to - place.start + 1}` : 'there';
@@ -189,8 +193,9 @@ class StatePanel {
             } else {
                 entry.classList.add('stray');
                 entry.tabIndex = 0;
-                entry.append(element('span', 'kind', 'sub'),
-                    element('span', 'where', ` called at ${placeText(state, from)}, never to return: ` +
+                entry.append(element('span', 'kind', 'sub'));
+                if (call.sub) entry.append(' ', element('code', null, call.sub));
+                entry.append(element('span', 'where', ` called at ${placeText(state, from)}, never to return: ` +
                         'a : in its body read the ; that would have ended it'));
             }
         });

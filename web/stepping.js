@@ -1,12 +1,14 @@
-// Stepping: a program from the editor, or a line typed in the console, run one token at a
-// time. The engine stops with the next token waiting (see worker.js: {program, step},
-// {stepLine}, {step}); after each step the token is marked in the source text (and in the
-// editor), the state panel shows the stacks as that token will find them, and the output is
-// what the run has written so far, byte for byte what a whole run writes. Run to end of
-// line and Continue run on without stops. Step is the button or F10. The interpreter does
-// the stepping itself, with the same step its read-eval loop takes for every token.
-// Tests: tests/web/page_test.py.
-'use strict';
+// Stepping's narration: what the status says at each step of a program or a console line
+// (the token about to run and where it stands, and what the step just taken did when it
+// did more than move on to the next token). The parts that step (program.js, console.js)
+// drive the engine themselves and ask this module for the words. It reads what the
+// engine recorded as it ran the step (state.ran: the number, built-in word or sub the
+// last token ran); from an engine that does not record it yet, it falls back to the
+// text of the token that ran. Also the dock a phone shows while a part steps: its Step,
+// Continue and Stop with the data stack and the marked token, fixed on screen, so that
+// stepping needs no scrolling between the buttons and the state. Tests: tests/web/page_test.py.
+import {button, element} from './dom.js';
+import {placeText} from './state-panel.js';
 
 // The text of the bytes from..to of the stored text.
 function storedText(state, [from, to]) {
@@ -14,11 +16,11 @@ function storedText(state, [from, to]) {
 }
 
 // Where the run stands before the waiting token: the token, its place, and what it runs in.
-function describeStep(state) {
+export function describeStep(state) {
     if (!state || !state.token) return 'The line has run to its end.';
     let where = placeText(state, state.token[0]);
     const innermost = state.calls[0];
-    if (innermost && !innermost.loop && innermost.sub !== null) {
+    if (innermost && !innermost.loop && innermost.sub && !innermost.stale) {
         where += `, in the body of ${innermost.sub}`;
     } else if (innermost && innermost.loop) {
         where += `, in a loop (index ${innermost.index[0]})`;
@@ -26,104 +28,77 @@ function describeStep(state) {
     return `Next: ${storedText(state, state.token)} (${where}).`;
 }
 
-// What the step just taken did, when it moved the mark other than on to the next token:
-// into a sub's body, back out of it, or back to the start of a loop.
-function describeMove(previous, state) {
-    if (!previous || !previous.token || !state || !state.token) return '';
-    const ran = storedText(previous, previous.token);
-    const loop = state.calls.find((call) => call.loop);
-    if ((ran === 'LOOP' || ran === '+LOOP') && state.token[0] < previous.token[0] && loop) {
-        return `${ran} went back to the start of its loop, index ${loop.index[0]} now. `;
+// What the step from previous to state ran: {kind: 'number'} | {kind: 'builtin', word} |
+// {kind: 'sub', name}, as the engine recorded it, or, without its record, as the token
+// read before the step says.
+function whatRan(previous, state) {
+    if (state && state.ran !== undefined) return state.ran;
+    if (!previous || !previous.token) return null;
+    const text = storedText(previous, previous.token);
+    return {kind: 'builtin', word: text};
+}
+
+// What the step just taken did, when it did more than move the mark on to the next token:
+// defined a sub, went into a sub's body, back out of it, or back to the start of a loop.
+export function describeMove(previous, state) {
+    if (!previous || !previous.token || !state) return '';
+    const ran = whatRan(previous, state);
+    if (!ran) return '';
+    if (ran.kind === 'builtin' && ran.word === ':' && state.subs.length > previous.subs.length) {
+        const sub = state.subs[state.subs.length - 1];
+        return `: defined the sub ${sub.name}: its body is kept in the source text, to be read again ` +
+            'each time it is called. ';
     }
-    if (state.calls.length > previous.calls.length && !state.calls[0].loop && state.calls[0].sub !== null) {
+    if (!state.token) return '';
+    const loop = state.calls.find((call) => call.loop);
+    if (ran.kind === 'builtin' && (ran.word === 'LOOP' || ran.word === '+LOOP')
+        && state.token[0] < previous.token[0] && loop) {
+        return `${ran.word} went back to the start of its loop, index ${loop.index[0]} now. `;
+    }
+    const entered = state.calls.length > previous.calls.length && !state.calls[0].loop && state.calls[0].sub;
+    if (entered && (ran.kind === 'sub' || state.ran === undefined)) {
         return `${state.calls[0].sub} was called: its body runs now, read from where it was defined. `;
     }
-    if (ran === ';' && state.calls.length < previous.calls.length && previous.calls[0].sub !== null) {
+    if (ran.kind === 'builtin' && ran.word === ';' && state.calls.length < previous.calls.length
+        && previous.calls[0].sub) {
         return `${previous.calls[0].sub} returned to where it was called. `;
     }
     return '';
 }
 
-let programLastStep = null;  // the state before the last step, to tell what the step did
-let consoleLastStep = null;
-
-// ---- The program
-
-function stepProgram() {
-    if (programRunner.busy) return;
-    if (programStepping) {
-        programRunner.send({step: 1});
-    } else {
-        beginProgramRun('Stepping…');
-        programLastStep = null;
-        programStepping = true;
-        editor.readOnly = true;  // the marks stand for the text that runs
-        programRunner.send({program: programLines, step: true});
-    }
-    updateProgramButtons();
+// The dock for a part that steps, appended to container: {show(state), hide()}. actions:
+// {step, rest, stop, restLabel}, what its buttons do. page.css fixes it at the bottom of a
+// narrow screen, and hides it on a wide one, where the part's own buttons and panel show.
+export function makeStepDock(container, name, actions) {
+    const dock = element('div', 'step-dock');
+    dock.setAttribute('role', 'region');
+    dock.setAttribute('aria-label', `${name}: stepping`);
+    dock.hidden = true;
+    const stack = element('p', 'dock-stack');
+    const next = element('p', 'dock-next');
+    const bar = element('div', 'bar');
+    bar.append(button('Step', actions.step), button(actions.restLabel, actions.rest), button('Stop', actions.stop));
+    dock.append(stack, next, bar);
+    container.append(dock);
+    return {
+        show(state) {
+            dock.hidden = false;
+            stack.textContent = '';
+            const values = state && state.data ? state.data : [];
+            stack.append(element('span', 'dock-label', 'Stack: '));
+            if (values.length === 0) stack.append(element('span', 'empty', 'empty'));
+            for (const [shown] of values) stack.append(element('code', 'cell', shown), ' ');
+            next.textContent = '';
+            next.append(element('span', 'dock-label', 'Next: '));
+            if (state && state.token) {
+                next.append(element('mark', 'token', storedText(state, state.token)),
+                    ` (${placeText(state, state.token[0])})`);
+            } else {
+                next.append('the line has run to its end');
+            }
+        },
+        hide() {
+            dock.hidden = true;
+        },
+    };
 }
-
-function runProgramOn(how, status) {
-    if (programRunner.busy || !programStepping) return;
-    runStatus.textContent = status;
-    programRunner.send({step: how});
-    updateProgramButtons();
-}
-
-function showProgramStep(state) {
-    programPanel.show(state, 'Before the marked token runs: the stacks as it will find them.');
-    showEditorMarks(state && state.token ? editorRanges(state, state.token, 'token') : []);
-    runStatus.textContent = `Stepping. ${describeMove(programLastStep, state)}${describeStep(state)} ` +
-        'Step (F10) runs it; the editor is read-only until the run ends or is stopped.';
-    programLastStep = state;
-}
-
-stepButton.addEventListener('click', stepProgram);
-stepLineButton.addEventListener('click', () => runProgramOn('line', 'Running to the end of the line…'));
-continueButton.addEventListener('click', () => runProgramOn('all', 'Running…'));
-
-// ---- The console: the line typed is begun, then run a token at a time
-
-function stepConsole() {
-    if (!sessionOpen || consoleRunner.busy) return;
-    if (consoleStepping) {
-        consoleSend('step', {step: 1});
-        return;
-    }
-    if (queued.length > 0) return;  // lines entered before run first
-    const line = lineInput.value;
-    lineInput.value = '';
-    rememberLine(line);
-    consoleScreen.addMarked(`${line}\n`, 'echo');
-    runningLine = line;
-    consoleStepping = true;
-    consoleLastStep = null;
-    consoleSend('stepLine', {stepLine: line});
-}
-
-function showConsoleStep(state) {
-    consolePanel.show(state, 'Before the marked token runs: the stacks as it will find them.');
-    consoleStatus.textContent = `Stepping the line. ${describeMove(consoleLastStep, state)}${describeStep(state)} ` +
-        'Step (F10) runs it.';
-    consoleLastStep = state;
-}
-
-consoleStepButton.addEventListener('click', () => {
-    stepConsole();
-    lineInput.focus();
-});
-consoleStepLineButton.addEventListener('click', () => {
-    if (consoleStepping && !consoleRunner.busy) consoleSend('step', {step: 'line'});
-    lineInput.focus();
-});
-
-// F10 steps the part that has the focus: the console when it is there, else the program.
-document.addEventListener('keydown', (event) => {
-    if (event.key !== 'F10' || event.ctrlKey || event.altKey || event.metaKey) return;
-    event.preventDefault();
-    if (byId('console-part').contains(document.activeElement)) {
-        stepConsole();
-    } else {
-        stepProgram();
-    }
-});

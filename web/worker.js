@@ -95,12 +95,18 @@ function echo() {
     fed += 1;
 }
 
+// What the step ran, when the step ended a line and the next one was begun after it: the
+// engine tells what ran in the line in progress only (none yet in a line just begun), so
+// it is read before the next line begins, and given with the state of the request.
+let ranBeforeLine;
+
 function advance(engine, result) {
     while (engine.running && !engine.lineInProgress) {
         if (feed.length === 0) {
             if (feedEnds) result = engine.end();
             break;
         }
+        if (ranBeforeLine === undefined) ranBeforeLine = engine.state().ran;
         echo();
         result = engine.beginLine(feed.shift());
         if (engine.running) result = engine.step(0);  // a line without tokens is over at once
@@ -116,6 +122,7 @@ function feedProgram(lines, ends) {
 
 function answerPages(request, engine) {
     let result;
+    ranBeforeLine = undefined;
     if ('program' in request) {
         feedProgram(request.program, true);
         result = engine.start();
@@ -160,8 +167,10 @@ function answerPages(request, engine) {
     } else {
         return null;
     }
+    const state = engine.state();
+    if (state.ran === null && ranBeforeLine) state.ran = ranBeforeLine;
     return {ended: result.ended, status: result.status, report: result.report,
-            lineInProgress: engine.lineInProgress, state: engine.state()};
+            lineInProgress: engine.lineInProgress, state};
 }
 
 self.onmessage = async function (event) {

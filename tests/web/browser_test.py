@@ -474,6 +474,7 @@ def a_page_flooded_with_output_answers_and_keeps_the_last_lines(ctx):
 @test
 def the_address_keeps_the_program_and_a_new_one_opens_it(ctx):
     ctx.browser.open(ctx.page_url())
+    show_view(ctx, "program")
     ctx.browser.evaluate("document.getElementById('program').focus(); document.getElementById('program').select()")
     ctx.browser.type_text('." naïve " CR')
     text = '." naïve " CR'
@@ -498,11 +499,27 @@ def console_log(ctx):
     return ctx.browser.evaluate("document.getElementById('console-log').textContent")
 
 
+def forget_kept(ctx):
+    """Clears what the page keeps in the browser (the console's session, the program, the
+    place), from a blank page: the page itself keeps its state again as it is left."""
+    blank = pathlib.Path(ctx.scratch) / "blank.html"
+    blank.write_text("<!doctype html><title>blank</title>\n", encoding="utf-8")
+    ctx.browser.open(blank.as_uri())
+    ctx.browser.evaluate("localStorage.clear()")
+
+
+def show_view(ctx, view):
+    """Opens a view of the page (learn, console, program, reference) with the top bar's button."""
+    ctx.browser.evaluate(f"document.querySelector('button[data-view={json.dumps(view)}]').click()")
+
+
 def open_console(ctx):
     """The page, once its console shows the banner, with the console's line focused."""
+    forget_kept(ctx)
     ctx.browser.open(ctx.page_url())
     banner = BANNER.decode()
     ctx.browser.wait_for(f"document.getElementById('console-log').textContent === {json.dumps(banner)}")
+    show_view(ctx, "console")
     ctx.browser.evaluate("document.getElementById('console-line').focus()")
     return banner
 
@@ -549,8 +566,10 @@ def console_runs_lines_in_one_session_until_an_error(ctx):
 
 @test
 def console_stop_and_quit_end_the_session(ctx):
+    forget_kept(ctx)
     ctx.browser.open(ctx.page_url())
     ctx.browser.wait_for("document.getElementById('console-log').textContent.length > 0")
+    show_view(ctx, "console")
     ctx.browser.evaluate("document.getElementById('console-line').focus()")
     type_line(ctx, ENDLESS.strip())
     ctx.browser.wait_for("!document.getElementById('console-stop').disabled")

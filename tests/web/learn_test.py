@@ -7,12 +7,13 @@ every exercise passes with its model answer and fails with each wrong one, sayin
 check failed and showing the learner's output beside the expected one; progress survives a
 reload; the regions, headings and labels a screen reader needs; no sideways scroll at 360 px.
 
-    learn_test.py CHROMIUM PAGE_DIR SOURCE_DIR SCREENSHOT_DIR [PART_OF_A_TEST_NAME...]
+    learn_test.py CHROMIUM PAGE_DIR SOURCE_DIR SCREENSHOT_DIR MODULE_DIR [PART_OF_A_TEST_NAME...]
 
 PAGE_DIR is build/wasm/web; SOURCE_DIR the project (doc/words.json, doc/lessons/);
 pictures of a lesson and of an exercise passed and failed (light, dark, 360 px) go to
-SCREENSHOT_DIR. What a lesson claims is read from the page's own lessons.js, which
-tests/docs/ checks against the lesson files and the native interpreter.
+SCREENSHOT_DIR. What a lesson claims is read from the page's own lessons.json in
+MODULE_DIR (build/wasm/web-build/modules, bundled into the page), which tests/docs/ checks
+against the lesson files and the native interpreter.
 """
 import base64
 import json
@@ -38,21 +39,29 @@ def test(fn):
 
 
 class Context:
-    def __init__(self, chromium, page_dir, source_dir, screenshots):
+    def __init__(self, chromium, page_dir, source_dir, screenshots, module_dir):
         self.browser = Browser(chromium)
+        self.module_dir = pathlib.Path(module_dir).resolve()
         self.page_dir = pathlib.Path(page_dir).resolve()
         self.source_dir = pathlib.Path(source_dir).resolve()
         self.screenshots = pathlib.Path(screenshots)
         self.screenshots.mkdir(parents=True, exist_ok=True)
 
-    def open(self, fragment="", width=1000, height=900, dark=False, fresh=False):
+    def open(self, fragment="", width=1280, height=900, dark=False, fresh=False):
         """The page at index.html + fragment; fresh: with no progress kept from before."""
         if fresh:
-            self.browser.open((self.page_dir / "index.html").as_uri())
+            # From a blank page: the page itself would keep its state again as it is left.
+            blank = self.screenshots.parent / "blank.html"
+            blank.write_text("<!doctype html><title>blank</title>\n", encoding="utf-8")
+            self.browser.open(blank.as_uri())
             self.js("localStorage.clear()")
         self.browser.open((self.page_dir / "index.html").as_uri() + fragment, width=width, height=height, dark=dark)
         self.browser.wait_for("document.querySelectorAll('#word-list .word').length > 0 && "
                               "document.querySelectorAll('#lessons .lesson').length > 0")
+
+    def show(self, view):
+        """Opens a view of the page (learn, console, program, reference) with the top bar's button."""
+        self.js(f"document.querySelector('button[data-view={json.dumps(view)}]').click()")
 
     def js(self, expression, timeout=30):
         return self.browser.evaluate(expression, timeout=timeout)
@@ -61,7 +70,7 @@ class Context:
         return self.browser.wait_for(expression, timeout=timeout)
 
     def lessons(self):
-        return self.js("forthLessons")
+        return json.loads((self.module_dir / "lessons.json").read_text(encoding="utf-8"))
 
     def shot(self, name, selector):
         """A picture of one element of the page (the whole of it, scrolled or not)."""
@@ -132,6 +141,7 @@ def the_reference_lists_the_31_words_and_each_example_writes_its_output(ctx):
 @test
 def search_finds_names_first_and_says_when_nothing_matches(ctx):
     ctx.open()
+    ctx.show("reference")
     search = "document.getElementById('word-search')"
     status = "document.getElementById('word-status').textContent"
 
@@ -148,19 +158,24 @@ def search_finds_names_first_and_says_when_nothing_matches(ctx):
         ("mod", ["MOD", "/MOD", "EMIT"], False),  # EMIT: "modulo 256"
         ("blank", ["."], True),  # from the descriptions: ". writes ... then a blank"
         ("zzz", [], False),
+        # The name holding it first; not every word for the -- of its stack effect.
+        ("-", ["-"], True),
     ]
     for typed, first, more in cases:
         shown = find(typed)
         expect(shown[:len(first)] == first and (more or len(shown) == len(first)),
                f"{typed!r}: shows {shown}")
+    expect(len(find("-")) < 10, f"'-' shows {find('-')}")
+    find("zzz")
     expect(ctx.js(status).startswith("No built-in word matches “zzz”"), ctx.js(status))
     find("dup")
     expect("Names are exact: dup is not a word, DUP is." in ctx.js(status), ctx.js(status))
     expect(len(find("")) == 31 and ctx.js(status) == "31 words.", ctx.js(status))
 
 
-def open_console(ctx, fragment=""):
-    ctx.open(fragment)
+def open_console(ctx, fragment="", fresh=False):
+    ctx.open(fragment, fresh=fresh)
+    ctx.show("console")
     ctx.wait(f"document.getElementById('console-log').textContent === {json.dumps(BANNER)}")
 
 
@@ -323,8 +338,8 @@ def every_lesson_example_runs_in_place_and_writes_what_its_lesson_shows(ctx):
 
 
 @test
-def a_lesson_example_runs_in_a_new_console_session(ctx):
-    open_console(ctx, "#learn/lines")
+def a_lesson_example_runs_in_a_new_console_session_and_the_old_one_is_kept(ctx):
+    open_console(ctx, "#learn/lines", fresh=True)
     ctx.js("document.getElementById('console-line').focus()")
     ctx.browser.type_text("7 ")  # a session of the learner's own: the example starts afresh
     ctx.browser.press("Enter", key_code=13, text="\r")
@@ -336,6 +351,25 @@ def a_lesson_example_runs_in_a_new_console_session(ctx):
     ctx.browser.type_text(".")
     ctx.browser.press("Enter", key_code=13, text="\r")
     ctx.wait("document.getElementById('console-log').textContent.endsWith('.\\nERROR: Stack underflow\\n')")
+    # The learner's session was kept, and the console says so; Restore brings it back (its 7),
+    # even after the example's session has failed.
+    kept = ctx.js("document.getElementById('console-kept').textContent")
+    expect("before the example (1 line) is kept" in kept, f"kept note: {kept!r}")
+    # A second example sent keeps the learner's session, not the first example's.
+    ctx.js("document.querySelectorAll('#lesson-lines .example')[2].querySelector('.bar button:nth-child(2)').click()")
+    ctx.wait("(document.getElementById('console-log').textContent.match(/FORTH-Interpreter/g) || []).length === 3")
+    ctx.wait("document.getElementById('console-log').textContent.endsWith('LOOP\\n1 2  ok\\n')")
+    kept = ctx.js("document.getElementById('console-kept').textContent")
+    expect("before the example (1 line) is kept" in kept, f"kept note after a second example: {kept!r}")
+    ctx.browser.type_text(".")
+    ctx.browser.press("Enter", key_code=13, text="\r")
+    ctx.wait("document.getElementById('console-log').textContent.endsWith('.\\nERROR: Stack underflow\\n')")
+    expect("kept before it" in ctx.js("document.getElementById('console-status').textContent"), "the status")
+    ctx.js("document.getElementById('console-restore').click()")
+    ctx.wait("/Session restored/.test(document.getElementById('console-status').textContent)")
+    values = ctx.js("[...document.querySelectorAll('#console-state .cells .value')].map((v) => v.dataset.shown)")
+    expect(values == ["7"], f"the restored stack: {values}")
+    expect(ctx.js("document.getElementById('console-kept').textContent") == "", "the note stayed")
 
 
 def check_answer(ctx, name, answer, keys=False):
@@ -473,7 +507,8 @@ def progress_survives_a_reload(ctx):
     ctx.open()
     expect(shown_lesson(ctx) == "output", f"reopened at {shown_lesson(ctx)}")
     stored = ctx.js("Object.keys(localStorage)")
-    expect(stored == ["forth-tutorial"], f"localStorage holds {stored}")
+    expect("forth-tutorial" in stored and all(key.startswith("forth-") for key in stored),
+           f"localStorage holds {stored}")
     only_local_requests(ctx)
 
 
@@ -491,8 +526,11 @@ def accessibility_names(ctx, role):
 def regions_headings_and_labels_for_a_screen_reader(ctx):
     ctx.open("#learn/loops", fresh=True)
     regions = accessibility_names(ctx, "region")
-    for name in ("Tutorial", "Word reference", "Counted loops", "Exercise"):
+    for name in ("Tutorial", "Counted loops", "Exercise"):
         expect(name in regions, f"no region named {name!r}: {regions}")
+    ctx.show("reference")
+    expect("Word reference" in accessibility_names(ctx, "region"), "no region named 'Word reference'")
+    ctx.show("learn")
     expect("Numbers and the stack" not in regions, "a hidden lesson is a region")
     groups = accessibility_names(ctx, "group")
     expect("Example 1" in groups, f"groups {groups}")
@@ -507,6 +545,7 @@ def regions_headings_and_labels_for_a_screen_reader(ctx):
         .map((e) => e.id || e.className)""")
     expect(not unlabelled, f"controls without a label: {unlabelled}")
     # The keyboard: Enter on a lesson's link in the list opens it, with the focus on its heading.
+    ctx.js("document.getElementById('lesson-menu').open = true")
     ctx.js("document.querySelector('#lesson-list a[href=\"#learn/limits\"]').focus()")
     ctx.browser.press("Enter", key_code=13, text="\r")
     ctx.wait("!document.getElementById('lesson-limits').hidden")
@@ -539,14 +578,15 @@ def light_dark_and_a_phone_show_it_whole(ctx):
         pictures.append(ctx.shot(f"learn-exercise-passed-{suffix}", "#lesson-lines .exercise"))
         ctx.js(f"{word_entry('.')}.querySelector('.run-here').click()")
         ctx.wait(f"{word_entry('.')}.querySelector('.ran') !== null")
+        ctx.show("reference")
         no_sideways_scroll(ctx, f"{suffix}: the word reference")
         pictures.append(ctx.shot(f"learn-reference-{suffix}", "#reference"))
     return f"{len(pictures)} screenshots in {ctx.screenshots}"
 
 
 def main():
-    chromium, page_dir, source_dir, screenshots, *only = sys.argv[1:]
-    return run_tests(TESTS, Context(chromium, page_dir, source_dir, screenshots), "learn tests", only)
+    chromium, page_dir, source_dir, screenshots, module_dir, *only = sys.argv[1:]
+    return run_tests(TESTS, Context(chromium, page_dir, source_dir, screenshots, module_dir), "learn tests", only)
 
 
 if __name__ == "__main__":

@@ -41,13 +41,21 @@ class Page:
         self.ctx = ctx
         self.browser = ctx.browser
 
-    def open(self, fragment="", width=1200, height=900, dark=False):
+    def open(self, fragment="", width=1200, height=900, dark=False, keep=False):
+        """The page, as on a first visit unless keep: with what it kept in the browser
+        before (console session, program, place) if keep, else with nothing kept."""
         # The page left behind wrote nothing to the console: no uncaught exception.
         if self.browser.session:
             self.browser.evaluate("1")
             expect(not self.browser.console, f"console messages: {self.browser.console}")
+        if not keep:
+            base.forget_kept(self.ctx)
         self.browser.open(self.ctx.page_url(fragment), width=width, height=height, dark=dark)
         self.wait("document.getElementById('console-log').textContent.startsWith('FORTH')")
+
+    def show(self, view):
+        """Opens a view of the page (learn, console, program, reference) with the top bar's button."""
+        self.eval(f"document.querySelector('button[data-view={js(view)}]').click()")
 
     def eval(self, expression, timeout=30):
         return self.browser.evaluate(expression, timeout=timeout)
@@ -78,10 +86,9 @@ class Page:
         """What a state panel shows: values, counts, call entries, the marked token, gauge."""
         return self.eval(f"""(() => {{
             const panel = document.getElementById({js(panel_id)});
-            const part = (label) => panel.querySelector(`[aria-label="${{label}}"]`);
-            const data = part('Data stack');
-            const calls = part('Call stack');
-            const source = part('Source text');
+            const data = panel.querySelector('.data-part');
+            const calls = panel.querySelector('.calls-part');
+            const source = panel.querySelector('.source-part');
             const marked = source.querySelector('.token, .failing');
             return {{
                 values: [...data.querySelectorAll('.cells .value')].map((v) => v.dataset.shown),
@@ -118,6 +125,7 @@ def console_log(page):
 
 def open_console(page, **size):
     page.open(**size)
+    page.show("console")
     page.eval("document.getElementById('console-line').focus()")
 
 
@@ -173,11 +181,13 @@ def the_panel_shows_the_stacks_and_the_source_text_after_typed_lines(ctx):
     page.eval("document.querySelectorAll('#console-state .cells .value')[1].focus()")
     exact_line = page.eval("document.querySelector('#console-state .exact-line').textContent")
     expect(exact_line == "1 is exactly 0.9999999999999999", exact_line)
-    # Regions labelled for screen readers, in both panels.
-    for panel in ("program-state", "console-state"):
-        for label in ("Data stack", "Call stack", "Source text"):
-            expect(page.eval(f"!!document.querySelector('#{panel} section[aria-label=\"{label}\"]')"),
-                   f"{panel}: no region {label}")
+    # Regions labelled for screen readers, in both panels, each name once on the page.
+    for panel, owner in (("program-state", "Program"), ("console-state", "Console")):
+        for label in ("data stack", "call stack", "source text"):
+            name = f"{owner}: {label}"
+            expect(page.eval(f"document.querySelectorAll('section[aria-label=\"{name}\"]').length") == 1
+                   and page.eval(f"!!document.querySelector('#{panel} section[aria-label=\"{name}\"]')"),
+                   f"{panel}: no region {name}, or more than one")
 
 
 # ---- forth.js: a line a token at a time, and the state
@@ -245,7 +255,7 @@ def the_engine_gives_its_state_and_a_picture_of_it_when_the_run_ends(ctx):
     stepping = state["stepping"]
     expect(stepping["source"] == ": SQ DUP * ;3 0 DO I SQ . LOOP", stepping["source"])
     expect(stepping["token"] == [9, 10] and stepping["text"] == [5, 12], f"token {stepping['token']}, text {stepping['text']}")
-    expect(stepping["calls"][0] == {"loop": False, "sub": "SQ", "at": [21, 23]}, f"calls {stepping['calls']}")
+    expect(stepping["calls"][0] == {"loop": False, "sub": "SQ", "stale": False, "at": [21, 23]}, f"calls {stepping['calls']}")
     expect(stepping["data"] == [["0", 0], ["0", 0]] and stepping["lineInProgress"], f"data {stepping['data']}")
     expect(state["second"] == "a line is in progress: step it to its end first", f"second line: {state['second']}")
     expect(state["ended"] == {"open": False, "data": [["7", 7], ["8", 8]], "error": False}, f"ended {state['ended']}")
@@ -308,6 +318,7 @@ def stepping_a_program_moves_into_the_sub_and_back_with_the_loop(ctx):
 def run_to_end_of_line_and_continue_finish_a_stepped_run(ctx):
     page = Page(ctx)
     page.open()
+    page.show("program")  # F10 steps the part in view
     page.set_program("1 2 + .\n3 0 DO I . LOOP\n4 .\n")
     for _ in range(3):
         program_step(page)  # 1, 2 and + have run: '.' waits
@@ -416,10 +427,10 @@ def the_transcript_view_shows_each_line_before_its_output_and_is_remembered(ctx)
     expect(page.text("output") == banner + "5  ok\n ok\n ok\n16  ok\n", repr(page.text("output")))
     echoes = page.eval("[...document.querySelectorAll('#output-transcript .echo')].map((e) => e.textContent)")
     expect(echoes == ["2 3 + .\n", "\n", ": SQ DUP * ;\n", "4 SQ .\n"], f"echoes {echoes}")
-    page.open()
+    page.open(keep=True)
     expect(page.eval("document.getElementById('view-transcript').checked"), "the choice was forgotten")
     page.click("view-exact")
-    page.open()
+    page.open(keep=True)
     expect(page.eval("document.getElementById('view-exact').checked"), "the exact view was forgotten")
 
 
@@ -626,6 +637,7 @@ def the_address_is_updated_lazily_for_a_large_program(ctx):
     page.open()
     page.set_program("1 . " * 25000)  # 100 KB
     page.wait("location.hash.length > 100000", timeout=5)
+    page.show("program")
     page.eval("""(() => {
         window.replaced = 0;
         const replace = history.replaceState.bind(history);
@@ -678,6 +690,7 @@ def screenshots_at_1200_and_360_px_in_light_and_dark_without_sideways_scroll(ctx
                 page.click("step")
                 page.wait_program_idle()
             expect(page.panel("program-state")["marked"] == "DUP", "not stepping in SQ")
+            page.show("program")
             page.eval("window.scrollTo(0, 0)")
             page.shot(f"stepping-{name}")
             taken.append(f"stepping-{name}")
@@ -686,6 +699,7 @@ def screenshots_at_1200_and_360_px_in_light_and_dark_without_sideways_scroll(ctx
             page.set_program(": BAD + + ;\n1 0 DO I BAD LOOP\n")
             page.click("run")
             page.wait_run_end()
+            page.show("console")
             page.eval("document.getElementById('console-line').focus()")
             type_line(page, "I SQ . 1 0 / LOOP")
             page.wait("/exit status 1/.test(document.getElementById('console-status').textContent)")
