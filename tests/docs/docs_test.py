@@ -175,19 +175,11 @@ class WordTable(unittest.TestCase):
             with self.subTest(text=text), self.assertRaises(ValueError):
                 wordtable.replace_region(text, markers, ["new"])
 
-    def test_words_script_holds_the_table(self):
+    def test_the_pages_word_data_holds_the_table(self):
         with tempfile.TemporaryDirectory() as folder:
-            out = pathlib.Path(folder) / "words.js"
+            out = pathlib.Path(folder) / "words.json"
             embed.words(out, ROOT / "doc" / "words.json")
-            self.assertEqual(script_value(out, "forthWords"), self.words)
-
-
-def script_value(path, name):
-    """The value a script made by web/embed.py gives its one constant."""
-    text = path.read_text(encoding="ascii")
-    head = f"const {name} = "
-    start = text.index(head) + len(head)
-    return json.loads(text[start:text.rindex(";")])
+            self.assertEqual(json.loads(out.read_text(encoding="ascii")), self.words)
 
 
 class Lessons(unittest.TestCase):
@@ -272,11 +264,11 @@ class Lessons(unittest.TestCase):
                     self.assertNotIn(f'class="language-{kind}"', html)
                 self.assertNotIn("<h1>", html)
 
-    def test_lessons_script_holds_the_lessons(self):
+    def test_the_pages_lesson_data_holds_the_lessons(self):
         with tempfile.TemporaryDirectory() as folder:
-            out = pathlib.Path(folder) / "lessons.js"
+            out = pathlib.Path(folder) / "lessons.json"
             embed.lessons(out, CMARK, ROOT / "doc" / "lessons")
-            self.assertEqual(script_value(out, "forthLessons"), self.lessons)
+            self.assertEqual(json.loads(out.read_text(encoding="ascii")), self.lessons)
 
 
 # Small lessons that show what the format refuses and what the checks catch.
