@@ -73,8 +73,9 @@ function firstLine(text) {
 // Runs the answer and every check, and says what failed. runAnswer(text) runs the text's
 // lines in a fresh engine, one after the other, as the tutorial's sandbox does: the text
 // split at each newline, one newline at its very end taken as the end of its last line. Resolves to {passed, failures, own, checks}: own is what the
-// answer's lines wrote (null if they ended the run), checks [{line, expect, got}] with got
-// what each check line wrote (null when it did not run).
+// answer's lines wrote (null if they ended the run), checks [{line, expect, got, report}]
+// with got what each check line wrote (null when it did not run), and report its error
+// report when it ended the run with an error.
 export async function checkAnswer(runAnswer, exercise, answerText) {
     const answer = answerText.replace(/\r\n?/g, '\n').replace(/\n$/, '');
     const count = answer.split('\n').length;
@@ -114,6 +115,7 @@ export async function checkAnswer(runAnswer, exercise, answerText) {
         const run = reading(await runAnswer(`${answer}\n${check.line}\n\n`));
         const got = run.lines.length > count ? run.lines[count].replace(/\n$/, '') : null;
         checks[index].got = got;
+        checks[index].report = got === null ? '' : run.report;  // the check line's, if it ended the run with an error
         if (got !== expect) {
             fail(`check ${number}`, got === null
                 ? `Check ${number} (${check.line}) did not run.`

@@ -105,7 +105,7 @@ export function mountTutorial() {
         const result = await checkAnswer(runAnswer, exercise, answerText);
         const answer = {output: result.own ?? '', gaveUp: result.own === null};
         const checks = result.checks.map((got, index) => ({check: exercise.checks[index],
-            output: got.got === null ? null : `${got.got}\n`}));
+            output: got.got === null ? null : `${got.got}\n`, report: got.report || ''}));
         return {answer, checks, result};
     }
 
