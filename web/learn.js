@@ -122,12 +122,14 @@ export function mountTutorial() {
             parts.summary.textContent = `${failures.length} ${failures.length === 1 ? 'check' : 'checks'} failed: `
                 + failures.map((failure) => failure.what).join(', ') + '.';
         }
-        if (!result.passed) {
+        if (!result.passed && !answer.gaveUp) {
             const reasons = element('ul', 'failures');
             for (const failure of failures) reasons.append(element('li', null, failure.text));
             parts.results.append(reasons);
         }
-        parts.results.append(element('p', 'caption', 'Your lines wrote:'), learnCodeBlock(answer.output, 'code ran'));
+        if (!answer.gaveUp) {
+            parts.results.append(element('p', 'caption', 'Your lines wrote:'), learnCodeBlock(answer.output, 'code ran'));
+        }
         const list = element('ol', 'checks');
         const failed = new Set(failures.map((failure) => failure.what));
         checks.forEach((result, number) => {
