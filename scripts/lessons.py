@@ -13,11 +13,18 @@ A lesson, as load_lessons returns it (every text without the newline that ends i
     examples  [{input, output, report}] in the order they appear: input is the lines typed
               at a fresh interpreter, output all they write after the banner, report what
               they write on standard error, or None when the lesson shows none
-    exercise  None, or {task, answer, checks, wrong}: task the HTML after the
-              "## Exercise" heading; answer the model answer's lines; checks [{line, output}],
-              each line run after the answer in a fresh interpreter, and the output of that
-              line alone; wrong, plausible wrong answers that must fail at least one check.
-              The answer, checks and wrong answers are not in the HTML.
+    exercise  None, or {task, answer, lines, prints, stack, checks, must_fail, wrong}:
+              task the HTML after the "## Exercise" heading; answer the model answer's
+              lines; lines None, or how many lines (blank ones not counted) an answer must
+              have; prints None, or exactly what the answer's own lines must write, the
+              " ok" after each line left out ("" for nothing); stack None, or the data stack
+              an answer must leave, bottom first, values as . writes them, blank-separated
+              ("" for an empty stack); checks [{line, output, stack}], each line run after
+              the answer in a fresh interpreter, the output of that line alone, and None or
+              the stack it must leave; must_fail [{answer, caught_by}], plausible wrong
+              answers, each with the check that must catch it (one of CHECK_NAMES' forms:
+              "error", "lines", "prints", "stack", "check N", "check N stack"); wrong, the
+              same answers alone. None of the exercise's blocks is in the HTML.
 """
 import pathlib
 import re
@@ -26,8 +33,11 @@ import xml.etree.ElementTree as ET
 
 FILE_NAME = re.compile(r"(\d\d)-([a-z][a-z0-9-]*)\.md")
 NAMESPACE = "{http://commonmark.org/xml/1.0}"
-EXAMPLE_BLOCKS = {"forth", "output", "report"}
-EXERCISE_BLOCKS = {"answer", "check", "expect", "wrong"}  # kept out of the HTML
+EXAMPLE_BLOCKS = {"forth", "output", "report", "report-start"}
+EXERCISE_BLOCKS = {"answer", "lines", "prints", "stack", "check", "expect", "wrong"}  # kept out of the HTML
+# What catches a wrong answer, as a "wrong" block's info string names it after the word wrong.
+CHECK_NAMES = re.compile(r"error|lines|prints|stack|check [1-9][0-9]*(?: stack)?")
+STACK_VALUE = re.compile(r"-?[0-9][0-9.]*(?:e[+-][0-9]+)?")  # a value as . writes it
 EXERCISE_HEADING = "Exercise"
 
 
@@ -85,6 +95,20 @@ class _Reader:
         return text
 
 
+def _block_kind(node):
+    """A code block's kind: the first word of its info string (a wrong answer's names what
+    catches it after the kind)."""
+    return (node.get("info") or "").split(" ")[0]
+
+
+def _stack_text(reader, node, text):
+    """A stack block's values, one line of them, as one blank-separated string."""
+    values = text.split()
+    if "\n" in text.strip() or not all(STACK_VALUE.fullmatch(value) for value in values):
+        reader.fail(node, "a stack block holds one line of values as . writes them (none for an empty stack)")
+    return " ".join(values)
+
+
 def _check_nodes(path, root):
     """Nothing cmark would drop or that a reader could miss: no raw HTML, and every code
     block at the top level with a kind this format knows."""
@@ -96,7 +120,7 @@ def _check_nodes(path, root):
         if kind == "code_block":
             if node not in top:
                 raise ValueError(f"{path}:{_lines(node)[0]}: a code block inside a list or quote")
-            if node.get("info") not in EXAMPLE_BLOCKS | EXERCISE_BLOCKS:
+            if _block_kind(node) not in EXAMPLE_BLOCKS | EXERCISE_BLOCKS:
                 raise ValueError(f"{path}:{_lines(node)[0]}: a code block must be one of "
                                  f"{sorted(EXAMPLE_BLOCKS | EXERCISE_BLOCKS)}, not "
                                  f"{node.get('info')!r} (inline code is not run)")
@@ -123,11 +147,15 @@ def load_lesson(path, cmark):
     while reader.at < len(blocks):
         node = blocks[reader.at]
         reader.at += 1
-        kind, info = _kind(node), node.get("info")
+        kind, info = _kind(node), _block_kind(node)
+        previous = _block_kind(blocks[reader.at - 2]) if _kind(blocks[reader.at - 2]) == "code_block" else None
+        if kind == "code_block" and info != "wrong" and node.get("info") != info:
+            reader.fail(node, f"a {info} block takes nothing after its kind")
         if kind == "heading" and _plain_text(node) == EXERCISE_HEADING:
             if exercise is not None or node.get("level") != "2":
                 reader.fail(node, f"one '## {EXERCISE_HEADING}' heading at most")
-            exercise = {"task": "", "answer": None, "checks": [], "wrong": []}
+            exercise = {"task": "", "answer": None, "lines": None, "prints": None, "stack": None,
+                        "checks": [], "must_fail": [], "wrong": []}
             exercise_line = _lines(node)[0]
         elif kind == "heading":
             reader.fail(node, f"no heading but the title and '## {EXERCISE_HEADING}': the page makes its own")
@@ -136,8 +164,11 @@ def load_lesson(path, cmark):
         elif info == "forth":
             if exercise is not None:
                 reader.fail(node, "examples go before the exercise")
-            examples.append({"input": _literal(node), "output": reader.need_code("output", node),
-                             "report": reader.next_code("report")})
+            example = {"input": _literal(node), "output": reader.need_code("output", node),
+                       "report": reader.next_code("report"), "report_start": None}
+            if example["report"] is None:
+                example["report_start"] = reader.next_code("report-start")
+            examples.append(example)
         elif info in EXAMPLE_BLOCKS:
             reader.fail(node, f"the {info} block must directly follow its example")
         elif exercise is None:
@@ -146,11 +177,28 @@ def load_lesson(path, cmark):
             if exercise["answer"] is not None:
                 reader.fail(node, "one answer per exercise")
             exercise["answer"] = _literal(node)
+        elif info == "stack" and previous == "expect":
+            exercise["checks"][-1]["stack"] = _stack_text(reader, node, _literal(node))
+        elif info in ("lines", "prints", "stack"):
+            if exercise["answer"] is None or exercise["checks"] or exercise[info] is not None:
+                reader.fail(node, f"one {info} block at most, after the answer and before the checks "
+                            "(a stack block right after a check's expect is that check's)")
+            text = _literal(node)
+            if info == "lines" and not re.fullmatch(r"[1-9][0-9]*", text):
+                reader.fail(node, "a lines block holds the number of lines the answer must have")
+            exercise[info] = (int(text) if info == "lines" else
+                              _stack_text(reader, node, text) if info == "stack" else text)
         elif info == "check":
             if "\n" in _literal(node):
                 reader.fail(node, "a check is one line")
-            exercise["checks"].append({"line": _literal(node), "output": reader.need_code("expect", node)})
+            exercise["checks"].append({"line": _literal(node), "output": reader.need_code("expect", node),
+                                       "stack": None})
         elif info == "wrong":
+            caught_by = node.get("info")[len("wrong"):].strip()
+            if not CHECK_NAMES.fullmatch(caught_by):
+                reader.fail(node, "a wrong answer names what catches it: ```wrong check 2, ```wrong stack, "
+                            "```wrong prints, ```wrong lines or ```wrong error")
+            exercise["must_fail"].append({"answer": _literal(node), "caught_by": caught_by})
             exercise["wrong"].append(_literal(node))
         else:
             reader.fail(node, "the expect block must directly follow its check")
@@ -159,6 +207,15 @@ def load_lesson(path, cmark):
     if exercise is not None and (exercise["answer"] is None or not exercise["checks"] or not exercise["wrong"]):
         raise ValueError(f"{path}:{exercise_line}: an exercise needs an answer, "
                          "at least one check with its expect, and at least one wrong answer")
+    if exercise is not None:
+        for wrong in exercise["must_fail"]:
+            name = wrong["caught_by"]
+            number = re.match(r"check (\d+)", name)
+            if (number and int(number.group(1)) > len(exercise["checks"])) or \
+                    (name in ("lines", "prints", "stack") and exercise[name] is None) or \
+                    (number and name.endswith(" stack") and exercise["checks"][int(number.group(1)) - 1]["stack"] is None):
+                raise ValueError(f"{path}:{exercise_line}: a wrong answer is caught by {name}, "
+                                 "which this exercise does not have")
 
     lines = source.split("\n")
     kept = ["" if any(first <= number <= last for first, last in hidden) else line

@@ -11,7 +11,8 @@ import {element, button} from './dom.js';
 import {makeExampleStepper} from './example-stepper.js';
 import {focusOnOpen, showView} from './layout.js';
 import forthLessons from './lessons.json';
-import {learnCodeBlock, learnSandbox, showSandboxRun} from './sandbox.js';
+import {checkAnswer} from './exercises.js';
+import {learnCodeBlock, learnSandbox, runAnswer, showSandboxRun} from './sandbox.js';
 import {load, save} from './storage.js';
 
 export function mountTutorial() {
@@ -94,61 +95,45 @@ export function mountTutorial() {
 
     // ---- Exercises.
 
-    // What the learner's lines and each check wrote: the learner's lines, then the check
-    // line, in a fresh engine for each check. Resolves to {answer: {output, report, gaveUp,
-    // stopped, failed}, checks: [{check, output, stopped, report}]}: report, the error report
-    // when the check line ended the run with an error. gaveUp: the learner's lines
-    // ended the run (an error, QUIT, the time limit), so no check line ran; that is the same
-    // in every engine, so the other checks are not run (output null).
+    // The learner's lines checked by exercises.js, by the rules the lesson files state
+    // (doc/lessons/README.md) and tests/docs/ holds every model and wrong answer to: each
+    // check line after the lines in a fresh engine, and, where the exercise says so, what the
+    // lines themselves write and the stack they leave. Resolves to {answer: {output, gaveUp},
+    // checks: [{check, output}], result}: output null for a check line that did not run;
+    // result, checkAnswer's, whose failures say in words what differed.
     async function runChecks(exercise, answerText) {
-        const answerLines = answerText.replace(/\r\n?/g, '\n').replace(/\n$/, '');
-        const count = answerLines.split('\n').length;
-        const results = [];
-        let answer = null;
-        for (const check of exercise.checks) {
-            if (answer && answer.gaveUp) {
-                results.push({check, output: null, stopped: false});
-                continue;
-            }
-            const run = await learnSandbox.run(`${answerLines}\n${check.line}`);
-            const checkRan = run.lines.length > count;
-            if (!answer) {
-                answer = {output: run.lines.slice(0, count).map((line) => line.output).join(''),
-                          report: checkRan ? '' : run.report, gaveUp: !checkRan, status: run.status,
-                          stopped: run.stopped && !checkRan, failed: checkRan ? null : run.failed};
-            }
-            results.push({check, output: checkRan ? run.lines[count].output : null, stopped: run.stopped,
-                          report: checkRan ? run.report : ''});
-        }
-        return {answer, checks: results};
+        const result = await checkAnswer(runAnswer, exercise, answerText);
+        const answer = {output: result.own ?? '', gaveUp: result.own === null};
+        const checks = result.checks.map((got, index) => ({check: exercise.checks[index],
+            output: got.got === null ? null : `${got.got}\n`, report: got.report || ''}));
+        return {answer, checks, result};
     }
 
     function showChecks(parts, exercise, outcome) {
-        const {answer, checks} = outcome;
+        const {answer, checks, result} = outcome;
         parts.results.textContent = '';
-        const failed = checks.filter((result) => result.output !== `${result.check.output}\n`);
-        if (answer.stopped) {
-            parts.summary.textContent = `Stopped: your lines ran for ${learnSandbox.timeLimit / 1000} seconds without ending (a loop that never ends?), so no check could run after them.`;
-        } else if (answer.failed) {
-            parts.summary.textContent = `The engine failed: ${answer.failed}`;
-        } else if (answer.gaveUp) {
-            parts.summary.textContent = `Your lines ended the run (${answer.status === 0 ? 'QUIT' : 'an error'}), `
-                + 'so no check could run after them.';
-        } else if (failed.length === 0) {
+        const failures = result.failures;
+        if (result.passed) {
             parts.summary.textContent = (checks.length === 1 ? 'The check passed.' : `All ${checks.length} checks passed.`)
                 + ' Well done: this exercise is done.';
+        } else if (answer.gaveUp) {
+            parts.summary.textContent = failures.find((failure) => failure.what === 'error').text;
         } else {
-            parts.summary.textContent = `${failed.length} of ${checks.length} `
-                + `${checks.length === 1 ? 'check' : 'checks'} failed: `
-                + failed.map((result) => `check ${checks.indexOf(result) + 1}`).join(', ') + '.';
+            parts.summary.textContent = `${failures.length} ${failures.length === 1 ? 'check' : 'checks'} failed: `
+                + failures.map((failure) => failure.what).join(', ') + '.';
         }
-        parts.results.append(element('p', 'caption', 'Your lines wrote:'), learnCodeBlock(answer.output, 'code ran'));
-        if (answer.report) {
-            parts.results.append(element('p', 'caption', 'and reported:'), learnCodeBlock(answer.report, 'code report'));
+        if (!result.passed && !answer.gaveUp) {
+            const reasons = element('ul', 'failures');
+            for (const failure of failures) reasons.append(element('li', null, failure.text));
+            parts.results.append(reasons);
+        }
+        if (!answer.gaveUp) {
+            parts.results.append(element('p', 'caption', 'Your lines wrote:'), learnCodeBlock(answer.output, 'code ran'));
         }
         const list = element('ol', 'checks');
+        const failed = new Set(failures.map((failure) => failure.what));
         checks.forEach((result, number) => {
-            const passed = result.output === `${result.check.output}\n`;
+            const passed = result.output === `${result.check.output}\n` && !failed.has(`check ${number + 1} stack`);
             const item = element('li', passed ? 'check passed' : 'check failed');
             const head = element('p', 'check-head');
             head.append(element('strong', 'verdict', passed ? '✓ Passed' : '✗ Failed'),
@@ -208,8 +193,7 @@ export function mountTutorial() {
         const outcome = await runChecks(exercise, parts.answer.value);
         parts.checking = false;
         showChecks(parts, exercise, outcome);
-        const passed = !outcome.answer.gaveUp
-            && outcome.checks.every((result) => result.output === `${result.check.output}\n`);
+        const passed = outcome.result.passed;
         offerHelp(parts, passed);
         if (passed) {
             progress.passed[lesson.name] = true;

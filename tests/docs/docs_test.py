@@ -2,17 +2,21 @@
 """The word table (doc/words.json) and the tutorial's lessons (doc/lessons/) against the real
 interpreter, so that no documented output can drift from what it prints.
 
-    docs_test.py CMARK WORD_NAMES FORTH [unittest arguments, e.g. WordTable]
+    docs_test.py CMARK WORD_NAMES FORTH RUN_LINES NODE [unittest arguments, e.g. WordTable]
 
 WORD_NAMES prints the program's built-in words (tests/manpage/word_names.cpp). Every run
 starts FORTH in a new session, so it has no controlling terminal and never waits for a key.
+RUN_LINES (tests/docs/run_lines.cpp) runs lines through the page's entry and gives what
+each line wrote and the engine's state after them: the exercises are checked with it, by
+the rules of web/exercises.js, which NODE runs over the same lessons (exercises_test.mjs).
 
 WordTable: the table lists exactly the built-in words; each example line writes exactly its
 output; the README's table and the manual page's list are what scripts/update-word-docs
 makes of the table.
-Lessons: every example writes exactly the output (and report on standard error) that its
-lesson shows; every exercise's model answer passes all its checks, and each wrong answer
-fails at least one; and the checks themselves catch a lesson that claims a wrong output.
+Lessons: every example writes exactly the output (and report on standard error, or its
+first lines) that its lesson shows; every exercise's model answer passes all its checks,
+and each wrong answer fails the very check its lesson names; and the checks themselves
+catch a lesson that claims a wrong output.
 """
 import json
 import pathlib
@@ -29,7 +33,7 @@ import embed  # noqa: E402  (web/embed.py, which makes the page's scripts)
 import lessons  # noqa: E402  (scripts/lessons.py)
 import wordtable  # noqa: E402  (scripts/wordtable.py)
 
-CMARK = WORD_NAMES = FORTH = None
+CMARK = WORD_NAMES = FORTH = RUN_LINES = NODE = None
 BANNER = "FORTH-Interpreter Version 1.0\nType QUIT to leave. Any error ends the run.\n\n"
 
 
@@ -62,7 +66,51 @@ def example_faults(example):
         faults.append(f"reports {run.report!r}, not {report + chr(10)!r}")
     if report is None and expected_status == 0 and run.report:
         faults.append(f"writes {run.report!r} on standard error")
+    start = example.get("report_start")
+    if start is not None and not run.report.startswith(start + "\n"):
+        faults.append(f"reports {run.report!r}, which does not start with {start + chr(10)!r}")
     return faults
+
+
+class Lines:
+    """One run of the given lines through RUN_LINES, the page's entry: lines, what each line
+    that ran wrote; stack, the data stack after them as the engine holds it (bottom first,
+    each value as . writes it)."""
+
+    def __init__(self, text):
+        result = subprocess.run([RUN_LINES], input=text.encode("utf-8"), capture_output=True,
+                                timeout=20, check=True)
+        run = json.loads(result.stdout.decode("utf-8", errors="replace"))
+        self.lines = run["lines"]
+        self.stack = " ".join(shown for shown, _ in run["state"]["data"])
+
+
+def exercise_failures(exercise, answer):
+    """What an answer fails, named as web/exercises.js and the lessons' wrong blocks name it:
+    "lines", "error" (its lines ended the run, so nothing after them ran), "prints", "stack",
+    "check N" (what check N's line wrote), "check N stack". Empty when the answer passes."""
+    answer = answer.replace("\r\n", "\n").removesuffix("\n")
+    count = answer.count("\n") + 1
+    failures = []
+    if exercise["lines"] is not None and \
+            sum(1 for line in answer.split("\n") if line.strip()) != exercise["lines"]:
+        failures.append("lines")
+    # An empty line after the answer runs (and writes " ok") only if the answer left the run open.
+    alone = Lines(answer + "\n\n")
+    if len(alone.lines) <= count:
+        return failures + ["error"]
+    own = "".join(line.removesuffix(" ok\n") for line in alone.lines[:count])
+    if exercise["prints"] is not None and own != exercise["prints"]:
+        failures.append("prints")
+    if exercise["stack"] is not None and alone.stack != exercise["stack"]:
+        failures.append("stack")
+    for number, check in enumerate(exercise["checks"], 1):
+        run = Lines(answer + "\n" + check["line"] + "\n\n")
+        if run.lines[count:count + 1] != [check["output"] + "\n"]:
+            failures.append(f"check {number}")
+        if check["stack"] is not None and (len(run.lines) < count + 2 or run.stack != check["stack"]):
+            failures.append(f"check {number} stack")
+    return failures
 
 
 def check_outputs(answer, checks):
@@ -127,19 +175,11 @@ class WordTable(unittest.TestCase):
             with self.subTest(text=text), self.assertRaises(ValueError):
                 wordtable.replace_region(text, markers, ["new"])
 
-    def test_words_script_holds_the_table(self):
+    def test_the_pages_word_data_holds_the_table(self):
         with tempfile.TemporaryDirectory() as folder:
-            out = pathlib.Path(folder) / "words.js"
+            out = pathlib.Path(folder) / "words.json"
             embed.words(out, ROOT / "doc" / "words.json")
-            self.assertEqual(script_value(out, "forthWords"), self.words)
-
-
-def script_value(path, name):
-    """The value a script made by web/embed.py gives its one constant."""
-    text = path.read_text(encoding="ascii")
-    head = f"const {name} = "
-    start = text.index(head) + len(head)
-    return json.loads(text[start:text.rindex(";")])
+            self.assertEqual(json.loads(out.read_text(encoding="ascii")), self.words)
 
 
 class Lessons(unittest.TestCase):
@@ -163,13 +203,30 @@ class Lessons(unittest.TestCase):
                 self.assertEqual((answer_run.status, answer_run.report), (0, ""),
                                  "the model answer must run without an error")
                 self.assertEqual(failed_checks(exercise["answer"], exercise["checks"]), [])
+                self.assertEqual(exercise_failures(exercise, exercise["answer"]), [])
 
     def test_wrong_answers_fail_a_check(self):
         for lesson in self.lessons:
             exercise = lesson["exercise"]
             for wrong in exercise["wrong"] if exercise else []:
                 with self.subTest(lesson=lesson["name"], wrong=wrong):
-                    self.assertNotEqual(failed_checks(wrong, exercise["checks"]), [])
+                    self.assertNotEqual(exercise_failures(exercise, wrong), [])
+
+    def test_each_wrong_answer_fails_the_check_its_lesson_names(self):
+        for lesson in self.lessons:
+            exercise = lesson["exercise"]
+            for wrong in exercise["must_fail"] if exercise else []:
+                with self.subTest(lesson=lesson["name"], wrong=wrong["answer"]):
+                    self.assertIn(wrong["caught_by"], exercise_failures(exercise, wrong["answer"]))
+
+    def test_the_page_checks_exercises_by_the_same_rules(self):
+        # web/exercises.js, under node, on every model and wrong answer, and on its own cases.
+        with tempfile.TemporaryDirectory() as folder:
+            data = pathlib.Path(folder) / "lessons.json"
+            data.write_text(json.dumps(self.lessons), encoding="utf-8")
+            result = subprocess.run([NODE, str(ROOT / "tests" / "docs" / "exercises_test.mjs"), RUN_LINES, str(data)],
+                                    capture_output=True, text=True, timeout=600, check=False)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_lessons_have_titles_and_examples(self):
         self.assertTrue(self.lessons, "no lesson found")
@@ -207,11 +264,11 @@ class Lessons(unittest.TestCase):
                     self.assertNotIn(f'class="language-{kind}"', html)
                 self.assertNotIn("<h1>", html)
 
-    def test_lessons_script_holds_the_lessons(self):
+    def test_the_pages_lesson_data_holds_the_lessons(self):
         with tempfile.TemporaryDirectory() as folder:
-            out = pathlib.Path(folder) / "lessons.js"
+            out = pathlib.Path(folder) / "lessons.json"
             embed.lessons(out, CMARK, ROOT / "doc" / "lessons")
-            self.assertEqual(script_value(out, "forthLessons"), self.lessons)
+            self.assertEqual(json.loads(out.read_text(encoding="ascii")), self.lessons)
 
 
 # Small lessons that show what the format refuses and what the checks catch.
@@ -228,20 +285,38 @@ class LessonFormat(unittest.TestCase):
 
     def test_reads_examples_and_exercise(self):
         lesson = self.load(FIXTURE_START + "```forth\n1 2 + .\n```\n```output\n3  ok\n```\n\n" + EXERCISE +
-                           "```check\n3 CUBE .\n```\n```expect\n27  ok\n```\n```wrong\n: CUBE DUP * ;\n```\n")
+                           "```check\n3 CUBE .\n```\n```expect\n27  ok\n```\n```wrong check 1\n: CUBE DUP * ;\n```\n")
         self.assertEqual(lesson["name"], "fixture")
         self.assertEqual(lesson["title"], "A lesson on .")
-        self.assertEqual(lesson["examples"], [{"input": "1 2 + .", "output": "3  ok", "report": None}])
+        self.assertEqual(lesson["examples"], [{"input": "1 2 + .", "output": "3  ok", "report": None,
+                                                "report_start": None}])
         self.assertEqual(lesson["exercise"]["answer"], ": CUBE DUP DUP * * ;")
-        self.assertEqual(lesson["exercise"]["checks"], [{"line": "3 CUBE .", "output": "27  ok"}])
+        self.assertEqual(lesson["exercise"]["checks"], [{"line": "3 CUBE .", "output": "27  ok", "stack": None}])
         self.assertEqual(lesson["exercise"]["wrong"], [": CUBE DUP * ;"])
+        self.assertEqual(lesson["exercise"]["must_fail"], [{"answer": ": CUBE DUP * ;", "caught_by": "check 1"}])
+        self.assertEqual([lesson["exercise"][key] for key in ("lines", "prints", "stack")], [None, None, None])
+
+    def test_reads_the_checks_on_the_whole_state(self):
+        lesson = self.load(FIXTURE_START + "```forth\n1 .\n```\n```output\n1  ok\n```\n"
+                           "```report-start\n<stdin>:1:1: error\n```\n\n" + EXERCISE +
+                           "```lines\n1\n```\n```prints\n```\n```stack\n```\n"
+                           "```check\n3 CUBE\n```\n```expect\n ok\n```\n```stack\n 27 \n```\n"
+                           "```check\n2 1 CUBE\n```\n```expect\n ok\n```\n```stack\n2 1\n```\n"
+                           "```wrong check 2 stack\n: CUBE DUP * ;\n```\n```wrong prints\n1 . : CUBE ;\n```\n")
+        self.assertEqual(lesson["examples"][0]["report_start"], "<stdin>:1:1: error")
+        exercise = lesson["exercise"]
+        self.assertEqual([exercise[key] for key in ("lines", "prints", "stack")], [1, "", ""])
+        self.assertEqual([check["stack"] for check in exercise["checks"]], ["27", "2 1"])
+        self.assertEqual(exercise["must_fail"], [{"answer": ": CUBE DUP * ;", "caught_by": "check 2 stack"},
+                                                 {"answer": "1 . : CUBE ;", "caught_by": "prints"}])
+        self.assertNotIn("language-stack", lesson["html"] + exercise["task"])
         self.assertEqual(lesson["exercise"]["task"], "<p>Define <code>CUBE</code>.</p>")
         self.assertNotIn("Exercise", lesson["html"])
 
     def test_refuses_what_it_cannot_check(self):
         example = "```forth\n1 .\n```\n```output\n1  ok\n```\n"
         check = "```check\n3 CUBE .\n```\n```expect\n27  ok\n```\n"
-        wrong = "```wrong\nx\n```\n"
+        wrong = "```wrong check 1\nx\n```\n"
         cases = [  # (what, lesson text, part of the message that names the fault)
             ("output without its example", "```output\n1  ok\n```\n", "must directly follow its example"),
             ("example without its output", "```forth\n1 .\n```\n\ntext\n", "followed directly by its output"),
@@ -258,6 +333,19 @@ class LessonFormat(unittest.TestCase):
             ("an exercise without a check", EXERCISE + wrong, "an exercise needs"),
             ("an answer before the exercise", "```answer\n1\n```\n", "belongs after"),
             ("an example in the exercise", EXERCISE + check + wrong + example, "examples go before"),
+            ("a wrong answer that names no check", EXERCISE + check + "```wrong\nx\n```\n", "names what catches it"),
+            ("a wrong answer caught by a check not there", EXERCISE + check + "```wrong check 2\nx\n```\n",
+             "does not have"),
+            ("a wrong answer caught by a stack not asked for", EXERCISE + check + "```wrong stack\nx\n```\n",
+             "does not have"),
+            ("a stack of words", EXERCISE + "```stack\nDUP\n```\n" + check + wrong, "a stack block holds"),
+            ("a stack after the checks", EXERCISE + check + "```check\n1\n```\n```expect\n ok\n```\n"
+             "```prints\n```\n" + wrong, "before the checks"),
+            ("a lines block that is not a number", EXERCISE + "```lines\ntwo\n```\n" + check + wrong,
+             "the number of lines"),
+            ("an answer's kind with more words", EXERCISE.replace("```answer", "```answer x") + check + wrong,
+             "takes nothing after its kind"),
+            ("a report-start alone", "```report-start\nx\n```\n", "must directly follow its example"),
         ]
         for case, text, message in cases:
             with self.subTest(case=case), self.assertRaisesRegex(ValueError, re.escape(message)):
@@ -281,6 +369,27 @@ class LessonFormat(unittest.TestCase):
             with self.subTest(example=example):
                 self.assertNotEqual(example_faults(example), [])
 
+    def test_each_check_kind_names_what_it_catches(self):
+        exercise = {"lines": 1, "prints": "", "stack": "",
+                    "checks": [{"line": "3 CUBE .", "output": "27  ok", "stack": None},
+                               {"line": "1 2 CUBE", "output": " ok", "stack": "1 8"}]}
+        cases = [  # (answer, what fails)
+            (": CUBE DUP DUP * * ;", []),
+            (": CUBE DUP DUP * * ;\r\n", []),
+            (": CUBE DUP DUP * * ;\n", []),
+            (": CUBE DUP DUP * * ;\n\n", []),
+            (": CUBE DUP DUP * * ;\n7", ["lines", "stack", "check 2 stack"]),
+            (": CUBE DUP DUP * * ; 1 .", ["prints"]),
+            (": CUBE DUP DUP * * ; QUIT", ["error"]),
+            (": CUBE DUP * ;\n1 0 /", ["lines", "error"]),
+            (": CUBE DUP DUP * ;", ["check 1", "check 2 stack"]),
+            (": CUBE 27 ;", ["check 2 stack"]),
+            (": CUBE DUP DUP * * . ;", ["check 1", "check 2", "check 2 stack"]),
+        ]
+        for answer, failures in cases:
+            with self.subTest(answer=answer):
+                self.assertEqual(exercise_failures(exercise, answer), failures)
+
     def test_a_check_catches_an_answer_that_only_prints_the_right_thing(self):
         checks = [{"line": "3 CUBE .", "output": "27  ok"}]
         self.assertEqual(failed_checks(": CUBE DUP DUP * * ;", checks), [])
@@ -292,6 +401,6 @@ class LessonFormat(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    CMARK, WORD_NAMES, FORTH = sys.argv[1:4]
-    del sys.argv[1:4]
+    CMARK, WORD_NAMES, FORTH, RUN_LINES, NODE = sys.argv[1:6]
+    del sys.argv[1:6]
     unittest.main(verbosity=2)

@@ -1,0 +1,173 @@
+// "Make an exercise": a form where anyone writes an exercise (title, task, model answer,
+// check lines) and gets a link that opens it, "#exercise=DATA". The model answer is run
+// to fill in what each check line must write (and, when asked, the stacks to leave), and
+// the exercise is checked against its own model answer before any link is given; the
+// model answer itself never goes into the link. makeExercise does the work without a
+// DOM (tests/docs/exercises_test.mjs runs it under node); mountExerciseMaker builds the
+// form. The page mounts it at #make and shows the exercise of a link at #exercise=.
+import {checkAnswer, encodeExerciseLink} from './exercises.js';
+
+function normalise(text) {
+    return text.replace(/\r\n?/g, '\n').replace(/\n+$/, '');
+}
+
+function outputOf(run, index) {
+    const line = run.lines[index];
+    return typeof line === 'string' ? line : line.output;
+}
+
+function stackOf(run) {
+    if (!run.state || !Array.isArray(run.state.data)) throw new Error('runAnswer gave no state, so the stack cannot be read');
+    const data = run.state.data;
+    return data.map((value) => (Array.isArray(value) ? String(value[0]) : String(value))).join(' ');
+}
+
+// fields: {title, task, answer, checks: text with one check line per line, stack: whether
+// the answer must leave the stack the model answer leaves, checkStacks: the same after
+// each check line, prints: whether the answer's lines must write what the model's write}.
+// Resolves to {exercise, data} (data for "#exercise="), or rejects with an Error that says
+// what to change.
+export async function makeExercise(runAnswer, fields) {
+    const title = fields.title.trim();
+    const answer = normalise(fields.answer);
+    const lines = normalise(fields.checks).split('\n').filter((line) => line.trim() !== '');
+    if (title === '') throw new Error('Give the exercise a title.');
+    if (answer.trim() === '') throw new Error('Write a model answer: the checks take what they expect from it.');
+    if (lines.length === 0) throw new Error('Write at least one check line, to run after an answer.');
+    const count = answer.split('\n').length;
+    const alone = await runAnswer(`${answer}\n\n`);
+    if (alone.lines.length <= count) {
+        const why = alone.report ? alone.report.split('\n')[0] : 'it ended the run';
+        throw new Error(`The model answer ends the run (${why}), so no check could run after it.`);
+    }
+    const exercise = {title, task: normalise(fields.task), checks: []};
+    if (fields.prints) {
+        exercise.prints = alone.lines.slice(0, count).map((_, index) => outputOf(alone, index).replace(/ ok\n$/, '')).join('');
+    }
+    if (fields.stack) exercise.stack = stackOf(alone);
+    for (const line of lines) {
+        const run = await runAnswer(`${answer}\n${line}\n\n`);
+        if (run.lines.length <= count) throw new Error(`Check line “${line}” did not run.`);
+        const check = {line, expect: outputOf(run, count).replace(/\n$/, '')};
+        if (fields.checkStacks && run.lines.length > count + 1) check.stack = stackOf(run);
+        exercise.checks.push(check);
+    }
+    const result = await checkAnswer(runAnswer, exercise, answer);
+    if (!result.passed) {
+        throw new Error(`The model answer fails its own checks: ${result.failures.map((failure) => failure.text).join(' ')}`);
+    }
+    return {exercise, data: encodeExerciseLink(exercise)};
+}
+
+// The form, built inside element. options.runAnswer(text) runs lines in a fresh engine, as
+// checkAnswer needs it.
+export function mountExerciseMaker(element, {runAnswer}) {
+    const doc = element.ownerDocument;
+    const make = (tag, props = {}, ...children) => {
+        const made = doc.createElement(tag);
+        Object.assign(made, props);
+        made.append(...children);
+        return made;
+    };
+    let serial = 0;
+    const field = (label, control, hint) => {
+        control.id = `exercise-maker-${++serial}`;
+        const wrap = make('div', {className: 'maker-field'}, make('label', {htmlFor: control.id, textContent: label}), control);
+        if (hint) {
+            const note = make('p', {className: 'hint', id: `${control.id}-hint`, textContent: hint});
+            control.setAttribute('aria-describedby', note.id);
+            wrap.append(note);
+        }
+        return wrap;
+    };
+    const codeBox = (rows) => {
+        const box = make('textarea', {rows, spellcheck: false});
+        box.setAttribute('autocomplete', 'off');
+        box.setAttribute('autocapitalize', 'off');
+        box.setAttribute('wrap', 'off');
+        return box;
+    };
+    const checkbox = (label, checked) => {
+        const box = make('input', {type: 'checkbox', checked});
+        return {box, label: make('label', {className: 'maker-option'}, box, ` ${label}`)};
+    };
+
+    const title = make('input', {type: 'text', maxLength: 200});
+    const task = make('textarea', {rows: 5});
+    const answer = codeBox(4);
+    const checks = codeBox(4);
+    const stack = checkbox('The answer must leave the stack as the model answer leaves it', true);
+    const checkStacks = checkbox('Each check line must leave the stack as it does after the model answer', false);
+    const prints = checkbox('The answer’s own lines must write what the model answer’s write', false);
+    const status = make('p', {className: 'status'});
+    status.setAttribute('role', 'status');
+    const results = make('div', {className: 'maker-results'});
+    const button = make('button', {type: 'button', textContent: 'Make the link'});
+
+    const form = make('form', {className: 'exercise-maker'},
+        field('Title', title),
+        field('Task', task, 'What the learner should do. It is shown as plain text, exactly as written.'),
+        field('Model answer', answer, 'Lines that solve it. They fill in what each check expects, and never go into the link.'),
+        field('Check lines', checks, 'One line per check: each runs after an answer in a fresh engine, and must write what it writes after the model answer.'),
+        make('fieldset', {}, make('legend', {textContent: 'Also check'}), stack.label, checkStacks.label, prints.label),
+        make('div', {className: 'bar'}, button), status, results);
+    form.addEventListener('submit', (event) => event.preventDefault());
+    element.append(form);
+
+    let busy = false;
+    button.addEventListener('click', async () => {
+        if (busy) return;
+        busy = true;
+        button.disabled = true;
+        results.textContent = '';
+        status.textContent = 'Running the model answer…';
+        try {
+            const {exercise, data} = await makeExercise(runAnswer, {
+                title: title.value, task: task.value, answer: answer.value, checks: checks.value,
+                stack: stack.box.checked, checkStacks: checkStacks.box.checked, prints: prints.box.checked});
+            const base = doc.defaultView ? doc.defaultView.location.href.split('#')[0] : '';
+            const link = `${base}#exercise=${data}`;
+            status.textContent = `The model answer passes all ${exercise.checks.length === 1 ? 'its check' : `${exercise.checks.length} checks`}. Share this link:`;
+            const shown = make('input', {type: 'text', readOnly: true, value: link, className: 'maker-link'});
+            shown.setAttribute('aria-label', 'Link to the exercise');
+            const open = make('a', {href: link, textContent: 'Open the exercise'});
+            const copy = make('button', {type: 'button', textContent: 'Copy the link'});
+            copy.addEventListener('click', async () => {
+                shown.select();
+                try {
+                    await doc.defaultView.navigator.clipboard.writeText(link);
+                    copy.textContent = 'Copied';
+                } catch (error) {
+                    copy.textContent = 'Select the link and copy it';
+                }
+            });
+            // Blanks count in what a line writes ("27  ok"): shown as they are.
+            const exact = (text) => {
+                const code = make('code', {textContent: text});
+                code.style.whiteSpace = 'pre-wrap';
+                return code;
+            };
+            const list = make('ol', {className: 'maker-checks'});
+            for (const check of exercise.checks) {
+                const item = make('li', {}, exact(check.line), ' must write ', exact(check.expect));
+                if (check.stack !== undefined) {
+                    if (check.stack === '') item.append(' and leave the stack empty');
+                    else item.append(' and leave the stack as ', exact(check.stack));
+                }
+                list.append(item);
+            }
+            const extra = [];
+            if (exercise.stack !== undefined) {
+                extra.push(exercise.stack === '' ? 'The answer must leave the stack empty.' : `The answer must leave the stack as ${exercise.stack} (bottom first).`);
+            }
+            if (exercise.prints !== undefined) extra.push(`Its own lines must write: ${JSON.stringify(exercise.prints)}.`);
+            results.append(make('div', {className: 'bar'}, shown, copy, open), list, ...extra.map((text) => make('p', {textContent: text})));
+        } catch (error) {
+            status.textContent = error.message;
+        } finally {
+            busy = false;
+            button.disabled = false;
+        }
+    });
+    return {form, title, task, answer, checks, button, status, results};
+}
