@@ -73,7 +73,8 @@ function firstLine(text) {
 // Runs the answer and every check, and says what failed. runAnswer(text) runs the text's
 // lines in a fresh engine, one after the other, as the tutorial's sandbox does: the text
 // split at each newline, one newline at its very end taken as the end of its last line. Resolves to {passed, failures, own, checks}: own is what the
-// answer's lines wrote (null if they ended the run), checks [{line, expect, got, report}]
+// answer's lines wrote (null if they ended the run; then ended is {output, report, stopped},
+// what they wrote up to their end and how it came), checks [{line, expect, got, report}]
 // with got what each check line wrote (null when it did not run), and report its error
 // report when it ended the run with an error.
 export async function checkAnswer(runAnswer, exercise, answerText) {
@@ -95,7 +96,8 @@ export async function checkAnswer(runAnswer, exercise, answerText) {
             : alone.stopped ? 'ran for too long without ending (a loop that never ends?)'
             : alone.report ? `ended the run: ${firstLine(alone.report)}` : 'ended the run (QUIT)';
         fail('error', `Your lines ${how}, so nothing after them could run.`);
-        return {passed: false, failures, own: null, checks};
+        return {passed: false, failures, own: null, checks,
+                ended: {output: alone.lines.join(''), report: alone.report, stopped: alone.stopped}};
     }
     const own = alone.lines.slice(0, count).map((line) => line.replace(/ ok\n$/, '')).join('');
     if (exercise.prints !== undefined && exercise.prints !== null && own !== exercise.prints) {

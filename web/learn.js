@@ -103,7 +103,8 @@ export function mountTutorial() {
     // result, checkAnswer's, whose failures say in words what differed.
     async function runChecks(exercise, answerText) {
         const result = await checkAnswer(runAnswer, exercise, answerText);
-        const answer = {output: result.own ?? '', gaveUp: result.own === null};
+        const answer = {output: result.own ?? result.ended?.output ?? '', gaveUp: result.own === null,
+                        report: result.ended?.report ?? ''};
         const checks = result.checks.map((got, index) => ({check: exercise.checks[index],
             output: got.got === null ? null : `${got.got}\n`, report: got.report || ''}));
         return {answer, checks, result};
@@ -127,8 +128,10 @@ export function mountTutorial() {
             for (const failure of failures) reasons.append(element('li', null, failure.text));
             parts.results.append(reasons);
         }
-        if (!answer.gaveUp) {
-            parts.results.append(element('p', 'caption', 'Your lines wrote:'), learnCodeBlock(answer.output, 'code ran'));
+        parts.results.append(element('p', 'caption', 'Your lines wrote:'), learnCodeBlock(answer.output, 'code ran'));
+        if (answer.report) {
+            parts.results.append(element('p', 'caption', 'and reported:'),
+                learnCodeBlock(answer.report.replace(/\n$/, ''), 'code report'));
         }
         const list = element('ol', 'checks');
         const failed = new Set(failures.map((failure) => failure.what));

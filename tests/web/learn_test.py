@@ -419,18 +419,27 @@ def every_exercise_passes_with_its_model_answer_and_fails_with_each_wrong_one(ct
         passed = "The check passed." if len(exercise["checks"]) == 1 else f"All {len(exercise['checks'])} checks passed."
         if result["checks"] != expected_rows or result["summary"] != passed + " Well done: this exercise is done.":
             problems.append(f"{name}: the model answer gave {result}")
-        for wrong in exercise["wrong"]:
-            result = check_answer(ctx, name, wrong)
+        for wrong in exercise["must_fail"]:
+            result = check_answer(ctx, name, wrong["answer"])
             answers += 1
             checks += sum(1 for c in result["checks"] if c[3] is not None)
-            failed = [number for number, c in enumerate(result["checks"], 1) if c[0] == "failed"]
-            # Each failed check shows the expected output beside the learner's, which differs.
-            shown = all(c[2] == exercise["checks"][i]["output"] and c[3] != c[2]
-                        for i, c in enumerate(result["checks"]) if c[0] == "failed")
-            named = result["summary"].endswith(", ".join(f"check {n}" for n in failed) + ".") or \
-                "ended the run" in result["summary"]
-            if not failed or not shown or not named:
-                problems.append(f"{name}: the wrong answer {wrong!r} gave {result}")
+            caught_by = wrong["caught_by"]
+            if caught_by == "error":
+                # The answer's own lines end the run: no check line runs, and the summary says why.
+                caught = result["summary"].startswith("Your lines ended the run")
+            else:
+                # The summary lists what failed ("check 2", "check 4 stack", "stack", "lines",
+                # "prints"), and what the lesson says catches this answer is among them.
+                head, _, listed = result["summary"].rstrip(".").partition(" failed: ")
+                caught = head.endswith("check" if head.startswith("1 ") else "checks") and \
+                    caught_by in listed.split(", ")
+            named = set(result["summary"].rstrip(".").partition(" failed: ")[2].split(", "))
+            # Each check shows the expected output beside the learner's; those whose output was
+            # wrong differ there, those that failed on the stack alone may not.
+            shown = all(c[2] == exercise["checks"][i]["output"] and (f"check {i + 1}" not in named or c[3] != c[2])
+                        for i, c in enumerate(result["checks"]))
+            if not caught or not shown:
+                problems.append(f"{name}: the wrong answer {wrong['answer']!r} ({caught_by}) gave {result}")
     expect(not problems, "\n".join(problems))
     # Every exercise is done now, and the list says so.
     marks = ctx.js("[...document.querySelectorAll('#lesson-list .lesson-done')].map((m) => !m.hidden)")
@@ -442,21 +451,27 @@ def every_exercise_passes_with_its_model_answer_and_fails_with_each_wrong_one(ct
 def a_failed_check_says_which_and_shows_both_outputs(ctx):
     ctx.open("#learn/subs", fresh=True)
     result = check_answer(ctx, "subs", ": CUBE DUP * ;")
-    expect(result["summary"] == "4 of 4 checks failed: check 1, check 2, check 3, check 4.", result["summary"])
+    expect(result["summary"] == "5 checks failed: check 1, check 2, check 3, check 4, check 5 stack.",
+           result["summary"])
     expect(result["checks"] == [["failed", "3 CUBE .", "27  ok", "9  ok"],
                                 ["failed", "2 MINUS CUBE .", "-8  ok", "4  ok"],
                                 ["failed", "0.5 CUBE .", "0.125  ok", "0.25  ok"],
-                                ["failed", "1 2 CUBE . .", "8 1  ok", "4 1  ok"]], f"checks {result['checks']}")
-    expect(result["own"] == " ok\n", f"own output {result['own']!r}")
+                                ["failed", "1 2 CUBE . .", "8 1  ok", "4 1  ok"],
+                                ["failed", "1 2 CUBE", " ok", " ok"]], f"checks {result['checks']}")
+    # Each failure says in words what differed; the stack's names the values left.
+    reasons = ctx.js("[...document.querySelectorAll('#lesson-subs .failures li')].map((li) => li.textContent)")
+    expect(len(reasons) == 5 and "1 4" in reasons[4] and "1 8" in reasons[4], f"reasons {reasons}")
+    expect(result["own"] == "", f"own output {result['own']!r}")  # a definition writes nothing
     # Only some checks fail: those are named, and the others pass.
     result = check_answer(ctx, "subs", ": CUBE DUP DUP * * 1000 MOD ;")  # 0.125 is cut to 0
-    expect(result["summary"].endswith("1 of 4 checks failed: check 3."), result["summary"])
+    expect(result["summary"] == "1 check failed: check 3.", result["summary"])
     ctx.shot("learn-cube-failed-light", "#lesson-subs .exercise")
     # Lines that end the run leave no check to run, and the report says why.
     result = check_answer(ctx, "subs", ": CUBE DUP DUP * * ;\n1 0 /")
-    expect(result["summary"].startswith("Your lines ended the run (an error)"), result["summary"])
-    expect(result["own"] == " ok\nERROR: Division by zero\n", repr(result["own"]))
-    expect([c[3] for c in result["checks"]] == [None] * 4, f"checks {result['checks']}")
+    expect(result["summary"].startswith("Your lines ended the run: <stdin>:2:5: error: Division by zero"),
+           result["summary"])
+    expect(result["own"] in (None, " ok\nERROR: Division by zero\n"), repr(result["own"]))
+    expect([c[3] for c in result["checks"]] == [None] * 5, f"checks {result['checks']}")
     report = ctx.js("document.querySelector('#lesson-subs .check-results .report')?.textContent")
     expect(report is not None and report.startswith("<stdin>:2:5: error: Division by zero"), repr(report))
     result = check_answer(ctx, "subs", ": CUBE DUP DUP * * ; QUIT")
@@ -468,11 +483,11 @@ def a_failed_check_says_which_and_shows_both_outputs(ctx):
     started = time.monotonic()
     result = check_answer(ctx, "subs", ENDLESS)
     took = time.monotonic() - started
-    expect(result["summary"].startswith("Stopped: your lines ran for 5 seconds"), result["summary"])
+    expect(result["summary"].startswith("Your lines ran for too long without ending"), result["summary"])
     expect(took < 10, f"stopped after {took:.1f} s")
     # The sandbox works again after it was stopped.
     result = check_answer(ctx, "subs", ": CUBE DUP DUP * * ;", keys=True)
-    expect(result["summary"].startswith("All 4 checks passed"), result["summary"])
+    expect(result["summary"].startswith("All 5 checks passed"), result["summary"])
     ctx.shot("learn-cube-passed-light", "#lesson-subs .exercise")
     return f"stopped after {took:.1f} s"
 
@@ -480,7 +495,8 @@ def a_failed_check_says_which_and_shows_both_outputs(ctx):
 @test
 def progress_survives_a_reload(ctx):
     ctx.open("#learn/loops", fresh=True)
-    expect(ctx.js("document.getElementById('lesson-progress').textContent") == "Exercises done: 0 of 11.",
+    total = sum(1 for lesson in ctx.lessons() if lesson["exercise"] is not None)
+    expect(ctx.js("document.getElementById('lesson-progress').textContent") == f"Exercises done: 0 of {total}.",
            ctx.js("document.getElementById('lesson-progress').textContent"))
     lessons = {lesson["name"]: lesson for lesson in ctx.lessons()}
     result = check_answer(ctx, "loops", lessons["loops"]["exercise"]["answer"], keys=True)
@@ -498,7 +514,7 @@ def progress_survives_a_reload(ctx):
         loops: document.querySelector('#lesson-loops .exercise .status').textContent,
         answers: ['loops', 'subs', 'output'].map((n) => document.getElementById(`exercise-${n}-answer`).value),
     }))()""")
-    expect(state == {"progress": "Exercises done: 1 of 11.", "marks": ["#learn/loops"], "done": ["lesson-loops"],
+    expect(state == {"progress": f"Exercises done: 1 of {total}.", "marks": ["#learn/loops"], "done": ["lesson-loops"],
                      "loops": "You have done this exercise before.",
                      "answers": [lessons["loops"]["exercise"]["answer"], ": CUBE DUP * ;", '." half "']},
            f"after a reload: {state}")
