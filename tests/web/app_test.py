@@ -11,6 +11,7 @@ axe-core's verdict in light, dark and at 360 px. Screenshots of each state go to
 AXE_JS is axe-core's axe.min.js, from npm (package.json and its lock file; the build puts
 it in the build tree). Shares its helpers with page_test.py and browser_test.py.
 """
+import base64
 import json
 import pathlib
 import sys
@@ -569,8 +570,6 @@ def a_failing_check_shows_its_report_and_the_answer_comes_after_a_hint(ctx):
 
 @test
 def an_exercise_made_at_make_opens_from_its_link_and_checks_answers(ctx):
-    if not (ctx.source_dir / "web" / "exercises.js").exists():
-        return "not built in: the page has no exercises.js yet"
     page = fresh(ctx, "#make", width=1280, height=800)
     expect(shown_views(page) == ["shared", "console-part"], f"#make shows {shown_views(page)}")
     expect(page.eval("document.activeElement.id") == "shared-heading", "the focus is not on the form's heading")
@@ -612,6 +611,25 @@ def an_exercise_made_at_make_opens_from_its_link_and_checks_answers(ctx):
     note = page.eval("document.querySelector('#shared-body [role=alert]')?.textContent")
     expect(note and "damaged" in note, f"a damaged link: {note!r}")
     expect(on_screen(page, "#shared-body [role=alert]"), "the note on a damaged link is not on screen")
+    # A link too large, and one whose task holds markup: the first is refused on screen and
+    # runs nothing; the markup of the second never becomes the page's (shown as text, or refused).
+    def link_of(exercise):
+        data = base64.urlsafe_b64encode(json.dumps(exercise).encode()).decode().rstrip("=")
+        return f"#exercise={data}"
+    checks = [{"line": "3 SQ .", "expect": "9  ok"}]
+    huge = {"title": "Too much", "task": "x" * 20000, "checks": checks}
+    page.open(link_of(huge), width=1280, height=800, keep=True)
+    note = page.eval("document.querySelector('#shared-body [role=alert]')?.textContent")
+    expect(note and "too large" in note, f"a huge link: {note!r}")
+    expect(page.eval("document.getElementById('shared-answer') === null"), "a huge link offered an answer box")
+    markup = '<script>window.linkRan = 1</script><img src="x" onerror="window.linkRan = 2"><b>bold</b>'
+    page.open(link_of({"title": "Markup", "task": markup, "checks": checks}), width=1280, height=800, keep=True)
+    page.wait("document.querySelector('#shared-body [role=alert]') !== null || "
+              "document.getElementById('shared-heading').textContent === 'Markup'")
+    found = page.eval("[document.querySelectorAll('#shared-body script, #shared-body img, #shared-body b').length, "
+                      "window.linkRan ?? null, document.getElementById('shared-body').textContent.includes('<b>bold</b>') "
+                      "|| document.querySelector('#shared-body [role=alert]') !== null]")
+    expect(found == [0, None, True], f"a task with markup: {found}")
     # Back to the lessons; a later visit without a link opens them, not the exercise.
     page.eval("[...document.querySelectorAll('#shared .bar button')].find((b) => b.textContent === 'Back to the lessons').click()")
     expect(shown_views(page)[0] == "tutorial", f"back: {shown_views(page)}")
