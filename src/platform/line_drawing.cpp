@@ -73,8 +73,9 @@ bool LINE_EDITOR::show_cursor_in_tall_line()
     const std::size_t noted = std::min(row, window - 1);  // scrolled before the cursor was passed
     const std::size_t scrolled = last_row - (window - 1);
     const std::size_t up = row >= scrolled ? noted - (row - scrolled) : noted;  // above the window: its top
-    // A terminal that cannot save its cursor keeps libedit's placing.
-    if (up == 0 || el_set(editor, EL_ECHOTC, "sc", static_cast<const char*>(nullptr)) != 0) return false;
+    // A terminal that cannot save its cursor keeps libedit's placing ("-s": without a
+    // complaint, which would pile up at every key).
+    if (up == 0 || el_set(editor, EL_ECHOTC, "-s", "sc", static_cast<const char*>(nullptr)) != 0) return false;
     for (std::size_t i = 0; i < up; ++i) el_set(editor, EL_ECHOTC, "up", static_cast<const char*>(nullptr));
     (void)std::fflush(stdout);
     return true;
