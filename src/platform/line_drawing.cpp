@@ -1,7 +1,7 @@
 // Where the cursor is and how the line is drawn again: after a listing, a change of window
 // size, Ctrl-C, and a stop; see line_editor_parts.h. Invariant: between two keys the screen
 // shows the line as libedit last drew it. Tests: tests/terminal/line_editing_test.py
-// (WindowSize, Suspend), tests/terminal/key_fuzz.py.
+// (WindowSize, Suspend, TallLine), tests/terminal/key_fuzz.py.
 #include "platform/line_editor_parts.h"
 
 #include <algorithm>
@@ -50,6 +50,40 @@ void LINE_EDITOR::redraw_fresh()
 {
     (void)std::fputs("\r", stdout);
     el_set(editor, EL_REFRESH);
+    (void)std::fflush(stdout);
+}
+
+// A line taller than the window: libedit draws its last rows, scrolling its own copy of the
+// screen a row up for each further row, but it notes the cursor's row as it passes the
+// cursor, before the rows after the cursor have scrolled. So it leaves the terminal's
+// cursor as many rows below the character under it as the line scrolled after that point,
+// and it goes on from that row. While a key is awaited the cursor is shown where it
+// belongs, then put back where libedit has it (save and restore of the terminal's cursor).
+// True when the cursor was moved; give_cursor_back() then follows.
+bool LINE_EDITOR::show_cursor_in_tall_line()
+{
+    int rows = 0;
+    if (el_get(editor, EL_GETTC, "li", &rows) != 0 || rows < 1) return false;
+    const LineInfoW* const info = el_wline(editor);
+    const std::size_t window = static_cast<std::size_t>(rows);
+    const std::size_t width = columns();
+    const std::size_t last_row = cursor_row(prompt + std::wstring{info->buffer, info->lastchar}, width);
+    if (last_row < window) return false;  // the whole line fits: nothing scrolled
+    const std::size_t row = cursor_row(prompt + std::wstring{info->buffer, info->cursor}, width);
+    const std::size_t noted = std::min(row, window - 1);  // scrolled before the cursor was passed
+    const std::size_t scrolled = last_row - (window - 1);
+    const std::size_t up = row >= scrolled ? noted - (row - scrolled) : noted;  // above the window: its top
+    // A terminal that cannot save its cursor keeps libedit's placing ("-s": without a
+    // complaint, which would pile up at every key).
+    if (up == 0 || el_set(editor, EL_ECHOTC, "-s", "sc", static_cast<const char*>(nullptr)) != 0) return false;
+    for (std::size_t i = 0; i < up; ++i) el_set(editor, EL_ECHOTC, "up", static_cast<const char*>(nullptr));
+    (void)std::fflush(stdout);
+    return true;
+}
+
+void LINE_EDITOR::give_cursor_back()
+{
+    el_set(editor, EL_ECHOTC, "rc", static_cast<const char*>(nullptr));
     (void)std::fflush(stdout);
 }
 

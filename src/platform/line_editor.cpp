@@ -284,7 +284,9 @@ int LINE_EDITOR::read_character(wchar_t* character)
         }
         take_signals();
         if (queue_start != queue.size()) continue;
+        const bool cursor_moved = show_cursor_in_tall_line();
         const KEY_EVENT event = pasting ? decoder.next_pasted(terminal) : decoder.next(terminal);
+        if (cursor_moved) give_cursor_back();
         switch (event.key) {
         case KEY::end_of_input: return 0;
         case KEY::read_failed: return -1;

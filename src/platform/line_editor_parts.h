@@ -95,6 +95,8 @@ private:
     void take_signals();
     void redraw_for_new_size();
     void redraw_fresh();
+    bool show_cursor_in_tall_line();
+    void give_cursor_back();
     void list_below(std::string text);
     std::size_t columns() const;
     std::string line_state() const;  // the line and the cursor's place in it

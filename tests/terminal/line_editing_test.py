@@ -47,9 +47,9 @@ EDITRC = b"bind ^A ed-move-to-end\nbind ^E ed-move-to-beg\nbind ^[[A ed-insert\n
 class Session:
     """One run of the interpreter at the pty, typed at key by key."""
 
-    def __init__(self, test, env=None, columns=80, **streams):
+    def __init__(self, test, env=None, columns=80, rows=24, **streams):
         self.test = test
-        self.pty = Pty(columns=columns)
+        self.pty = Pty(rows=rows, columns=columns)
         test.addCleanup(self.pty.close)
         self.before = self.pty.settings()
         self.process = self.pty.start(BINARY, env or test.env(), **streams)
@@ -897,6 +897,49 @@ class WindowSize(WithHome):
                 for back in (0, 30):
                     with self.subTest(old=old, new=new, reflow=reflow, cursor_back=back):
                         self.check(old, new, reflow, back)
+
+
+class TallLine(WithHome):
+    """A line taller than the window: the editor shows its last rows, and the cursor must
+    stand on the character it is before, and a character typed appear where the cursor was
+    shown (a row higher for each row the line then grows by, as the window shows the line's
+    last rows); on every row of the window the line must read as it is."""
+
+    def check(self, columns, rows, length, back):
+        session = Session(self, env=self.env("vt100"), columns=columns, rows=rows)
+        screen = Screen(columns, height=rows)
+        session.reading()
+        line = "".join(f"{n % 10} " for n in range(length))[:length]
+        session.type_quickly(line.encode(), *[LEFT] * back)
+        time.sleep(0.3)
+        screen.feed(session.pty.fresh())
+        offset = length - back
+
+        def cell(row, column):
+            return (screen.lines()[row] + " " * columns)[column]
+
+        place = (screen.row - screen.top, screen.column)  # in the window
+        self.assertEqual(place, (rows - 1 - (length // columns - offset // columns), offset % columns))
+        if offset < length:
+            self.assertEqual(cell(screen.top + place[0], place[1]), line[offset], screen.lines())
+        for row in range(screen.top, screen.top + rows):  # the window: the line's last rows
+            start = (length // columns - (screen.top + rows - 1 - row)) * columns
+            self.assertEqual(screen.lines()[row], line[start:start + columns].rstrip(), (row, screen.lines()))
+        session.type(b"X")
+        time.sleep(0.3)
+        screen.feed(session.pty.fresh())
+        typed = (place[0] - ((length + 1) // columns - length // columns), place[1])
+        self.assertEqual(cell(screen.top + typed[0], typed[1]), "X", (place, screen.lines()))
+        self.assertEqual((screen.row - screen.top, screen.column),
+                         (typed[0] + (typed[1] + 1) // columns, (typed[1] + 1) % columns))
+
+    def test_the_cursor_shown_is_where_the_next_character_goes(self):
+        # columns, rows, characters typed, Left pressed: the cursor on a row of the window
+        for columns, rows, length, back in ((40, 6, 279, 45), (40, 6, 279, 0), (40, 6, 279, 1), (40, 6, 279, 100),
+                                            (40, 6, 279, 199), (40, 6, 280, 10), (40, 6, 280, 40), (20, 5, 150, 60),
+                                            (30, 3, 200, 5), (80, 4, 400, 150), (25, 8, 260, 61)):
+            with self.subTest(columns=columns, rows=rows, length=length, back=back):
+                self.check(columns, rows, length, back)
 
 
 class PlainReader(unittest.TestCase):

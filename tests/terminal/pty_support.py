@@ -201,20 +201,39 @@ def terminal_keys(term):
 class Screen:
     """What a terminal shows after the bytes written to it: enough of a VT100 for what the
     line editor writes with TERM=vt100 (text, CR, LF, BS, BEL, padding NULs; ESC [ with a
-    count for the cursor moves A B C D, H, J and K; ESC M), with the autowrap of xterm: a
-    character written in the last column leaves the cursor there until the next one.
-    Rows are never scrolled away. resize() keeps each row as it was, cut or padded, as xterm
+    count for the cursor moves A B C D, H, J and K; ESC M; ESC 7 and ESC 8, which save and
+    restore the cursor), with the autowrap of xterm: a character written in the last column
+    leaves the cursor there until the next one. Rows are never scrolled away; given a
+    height, the window is its last rows: the cursor cannot move above or below it, and a
+    line feed on its bottom row scrolls it down a row (the row at its top going to the
+    rows above, out of the cursor's reach). resize() keeps each row as it was, cut or padded, as xterm
     and the Linux console do, or with reflow=True joins the rows a line wrapped over and
     wraps them again at the new width, as tmux, VTE and most other terminals do."""
 
-    CONTROL = re.compile(rb"\x1b\[([0-9;]*)([A-Za-z@])|\x1b(M)|([\x00-\x1f])|([^\x00-\x1f\x1b]+)|(\x1b)", re.DOTALL)
+    CONTROL = re.compile(rb"\x1b\[([0-9;]*)([A-Za-z@])|\x1b([M78])|([\x00-\x1f])|([^\x00-\x1f\x1b]+)|(\x1b)", re.DOTALL)
 
-    def __init__(self, columns):
+    def __init__(self, columns, height=None):
         self.columns = columns
+        self.height = height
+        self.top = 0  # the window's top row
+        self.saved = (0, 0, False)
         self.rows = [[]]
         self.wrapped = [False]  # the row was left by an automatic wrap
         self.row = self.column = 0
         self.pending_wrap = False
+
+    def _bottom(self):
+        return self.top + self.height - 1 if self.height else None
+
+    def _down(self, count, scroll):
+        self.row += count
+        bottom = self._bottom()
+        if bottom is not None and self.row > bottom:
+            if scroll:
+                self.top += self.row - bottom
+            else:
+                self.row = bottom
+        self._grow()
 
     def _grow(self):
         while len(self.rows) <= self.row:
@@ -224,10 +243,9 @@ class Screen:
     def _put(self, character):
         if self.pending_wrap:
             self.wrapped[self.row] = True
-            self.row += 1
+            self._down(1, scroll=True)
             self.column = 0
             self.pending_wrap = False
-            self._grow()
         cells = self.rows[self.row]
         while len(cells) <= self.column:
             cells.append(" ")
@@ -249,14 +267,21 @@ class Screen:
                 if code == 0x0D:
                     self.column = 0
                 elif code == 0x0A:
-                    self.row += 1
-                    self._grow()
+                    self._down(1, scroll=True)
                 elif code == 0x08 and self.column > 0:
                     self.column -= 1
                 self.pending_wrap = False if code in (0x0D, 0x0A, 0x08) else self.pending_wrap
                 continue
+            if reverse_index == b"7":
+                self.saved = (self.row - self.top, self.column, self.pending_wrap)
+                continue
+            if reverse_index == b"8":
+                row, self.column, self.pending_wrap = self.saved
+                self.row = self.top + row
+                self._grow()
+                continue
             if reverse_index:
-                self.row = max(0, self.row - 1)
+                self.row = max(self.top, self.row - 1)
                 self.pending_wrap = False
                 continue
             if lone_escape:
@@ -265,16 +290,15 @@ class Screen:
             count = max(1, numbers[0]) if numbers else 1
             self.pending_wrap = False
             if final == b"A":
-                self.row = max(0, self.row - count)
+                self.row = max(self.top, self.row - count)
             elif final == b"B":
-                self.row += count
-                self._grow()
+                self._down(count, scroll=False)
             elif final == b"C":
                 self.column = min(self.columns - 1, self.column + count)
             elif final == b"D":
                 self.column = max(0, self.column - count)
             elif final == b"H":
-                self.row = (numbers[0] - 1) if numbers and numbers[0] > 0 else 0
+                self.row = self.top + ((numbers[0] - 1) if numbers and numbers[0] > 0 else 0)
                 self.column = (numbers[1] - 1) if len(numbers) > 1 and numbers[1] > 0 else 0
                 self._grow()
             elif final == b"J":
