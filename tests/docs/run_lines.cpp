@@ -55,6 +55,10 @@ static std::string json_string(const std::string& text)
 int main()
 {
     const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    // The entry points std::cout and std::cerr at buffers of its own, static objects that are
+    // destroyed before the streams are flushed at exit: they get their own buffers back below.
+    std::streambuf* const own_output = std::cout.rdbuf();
+    std::streambuf* const own_errors = std::cerr.rdbuf();
     int result = forth_start();
     const std::string banner = take_written();
     std::string lines;
@@ -72,7 +76,8 @@ int main()
     const std::string json = "{\"banner\": " + json_string(banner) + ", \"lines\": [" + lines
         + "], \"status\": " + std::to_string(result) + ", \"report\": " + json_string(report)
         + ", \"state\": " + state + "}\n";
-    // std::cout's buffer now belongs to the entry: write past it.
+    std::cout.rdbuf(own_output);
+    std::cerr.rdbuf(own_errors);
     const bool written_all = std::fwrite(json.data(), 1, json.size(), stdout) == json.size();
     return written_all && std::fflush(stdout) == 0 ? 0 : 1;
 }
