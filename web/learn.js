@@ -58,7 +58,9 @@ export function mountTutorial() {
         blocks.forEach((inputBlock, number) => {
             const example = lesson.examples[number];
             const outputBlock = inputBlock.nextElementSibling;
-            const reportBlock = example.report === null ? null : outputBlock.nextElementSibling;
+            // A whole report, or only its first lines (report_start), follows the output.
+            const report = example.report ?? example.report_start ?? null;
+            const reportBlock = report === null ? null : outputBlock.nextElementSibling;
             const group = element('div', 'example');
             group.setAttribute('role', 'group');
             group.setAttribute('aria-label', `Example ${number + 1}`);
@@ -68,7 +70,8 @@ export function mountTutorial() {
             group.append(element('p', 'caption', 'It writes:'), learnCodeBlock(example.output, 'code output'));
             outputBlock.remove();
             if (reportBlock) {
-                group.append(element('p', 'caption', 'and reports on standard error:'), learnCodeBlock(example.report, 'code report'));
+                group.append(element('p', 'caption', example.report !== null ? 'and reports on standard error:'
+                    : 'and its report on standard error begins:'), learnCodeBlock(report, 'code report'));
                 reportBlock.remove();
             }
             const result = element('div', 'ran-result');

@@ -61,36 +61,6 @@ def ctrl_v_after_an_error_pastes_and_starts_a_session_with_its_lines(ctx):
     page.wait(f"document.getElementById('console-log').textContent === {json.dumps(expected)}")
 
 
-def control_characters_show_by_name_and_are_not_obeyed(ctx):
-    # As page_test's test of the same, but for the name's check: Firefox gives the computed
-    # content of ::before as written (attr(data-name)), so the name is read from the element
-    # and the ::before must take room on the line.
-    base = sys.modules["page_test"]
-    page = base.Page(ctx)
-    # A carriage return, U+202E (right-to-left override) as three bytes, a bell.
-    program = "65 EMIT 13 EMIT 66 EMIT 226 EMIT 128 EMIT 174 EMIT 67 EMIT 68 EMIT 7 EMIT CR\n"
-    page.open("#p=" + base.b64url(program.encode()) + "&run")
-    page.wait_run_end()
-    base.expect(page.text("output") == base.BANNER.decode() + "A\rB\u202eCD\x07\n ok\n", repr(page.text("output")))
-    shown = page.eval("""[...document.querySelectorAll('#output .control')].map((c) => {
-        const before = getComputedStyle(c, '::before');
-        return [c.dataset.name, [`"${c.dataset.name}"`, 'attr(data-name)'].includes(before.content),
-                c.getBoundingClientRect().width > 8, getComputedStyle(c).unicodeBidi];
-    })""")
-    base.expect(shown == [["^M", True, True, "isolate"], ["U+202E", True, True, "isolate"], ["^G", True, True, "isolate"]],
-                f"shown {shown}")
-    # The text after the override reads left to right: C stands left of D.
-    left = page.eval("""(() => {
-        const node = [...document.getElementById('output').childNodes].find((n) => n.nodeType === 3 && n.textContent.startsWith('CD'));
-        const range = document.createRange();
-        range.setStart(node, 0); range.setEnd(node, 1);
-        const c = range.getBoundingClientRect().left;
-        range.setStart(node, 1); range.setEnd(node, 2);
-        return [c, range.getBoundingClientRect().left];
-    })()""")
-    base.expect(left[0] < left[1], f"C at {left[0]}, D at {left[1]}: the override turned the text")
-
-
 # Test module -> {test name: (why it does not run in Firefox, the test run in its place or None)}.
 LEFT_OUT = {
     "browser_test": {
@@ -103,9 +73,6 @@ LEFT_OUT = {
              ctrl_v_after_an_error_pastes_and_starts_a_session_with_its_lines),
         "ctrl_v_after_an_error_is_a_paste_not_the_any_key":
             (SCRIPTED_PASTE + "; the test in place of the one above pastes with Ctrl+V", None),
-        "control_characters_in_output_show_and_are_not_obeyed":
-            ("compares getComputedStyle(..., '::before').content with the resolved text; Firefox gives "
-             "content: attr(data-name) as written", control_characters_show_by_name_and_are_not_obeyed),
     },
     "app_test": {
         "axe_finds_no_violation_in_any_state":

@@ -615,9 +615,14 @@ def control_characters_in_output_show_and_are_not_obeyed(ctx):
     page.wait_run_end()
     # The bytes are all there, exactly: copied, the output is what the program wrote.
     expect(page.text("output") == BANNER.decode() + "A\rB\u202eCD\x07\n ok\n", repr(page.text("output")))
-    shown = page.eval("""[...document.querySelectorAll('#output .control')].map((c) =>
-        [c.dataset.name, getComputedStyle(c, '::before').content, getComputedStyle(c).unicodeBidi])""")
-    expect(shown == [["^M", '"^M"', "isolate"], ["U+202E", '"U+202E"', "isolate"], ["^G", '"^G"', "isolate"]],
+    # Each shows its name through ::before (its computed content is the name itself, or, as
+    # Firefox gives it, the attr(data-name) that holds it), which takes room on the line.
+    shown = page.eval("""[...document.querySelectorAll('#output .control')].map((c) => {
+        const before = getComputedStyle(c, '::before');
+        return [c.dataset.name, [`"${c.dataset.name}"`, 'attr(data-name)'].includes(before.content),
+                c.getBoundingClientRect().width > 8, getComputedStyle(c).unicodeBidi];
+    })""")
+    expect(shown == [["^M", True, True, "isolate"], ["U+202E", True, True, "isolate"], ["^G", True, True, "isolate"]],
            f"shown {shown}")
     # The text after the override reads left to right: C stands left of D.
     left = page.eval("""(() => {
