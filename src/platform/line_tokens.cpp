@@ -4,14 +4,23 @@
 
 namespace line_editing {
 
+namespace {
+
+// Where the token before the cursor starts (past any blanks just before the cursor).
+std::size_t token_start_before(const LineInfoW& info)
+{
+    const wchar_t* at = info.cursor;
+    while (at != info.buffer && is_blank(at[-1])) --at;
+    while (at != info.buffer && !is_blank(at[-1])) --at;
+    return static_cast<std::size_t>(at - info.buffer);
+}
+
+}  // namespace
+
 // Word motion goes by the interpreter's tokens, as Ctrl-W does: "10 2 / ." has four words.
 unsigned char LINE_EDITOR::token_left()
 {
-    const LineInfoW* const info = el_wline(editor);
-    const wchar_t* at = info->cursor;
-    while (at != info->buffer && is_blank(at[-1])) --at;
-    while (at != info->buffer && !is_blank(at[-1])) --at;
-    move_cursor_to(static_cast<std::size_t>(at - info->buffer));
+    move_cursor_to(token_start_before(*el_wline(editor)));
     return CC_CURSOR;
 }
 
@@ -53,10 +62,7 @@ unsigned char LINE_EDITOR::word_rubout_start()
 {
     const LineInfoW* const info = el_wline(editor);
     rubout_cursor = static_cast<std::size_t>(info->cursor - info->buffer);
-    const wchar_t* start = info->cursor;
-    while (start != info->buffer && is_blank(start[-1])) --start;
-    while (start != info->buffer && !is_blank(start[-1])) --start;
-    move_cursor_to(static_cast<std::size_t>(start - info->buffer));
+    move_cursor_to(token_start_before(*info));
     return CC_NORM;
 }
 
