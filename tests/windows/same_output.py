@@ -75,6 +75,12 @@ def main():
     def compare(text):
         native = run([options.native], text)
         other = run(options.other, text)
+        # Wine now and then fails to start a program at all (no output, status 1, as the
+        # test harness's retries also allow for); the interpreter always writes its banner.
+        for _ in range(4):
+            if other != (b"", b"", 1):
+                break
+            other = run(options.other, text)
         other = (other[0].replace(b"\r\n", b"\n"), other[1].replace(b"\r\n", b"\n"), other[2])
         return text, native, other
 
