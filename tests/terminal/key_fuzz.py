@@ -105,6 +105,9 @@ class Session:
         self.typed = []  # what was done, for the report of a failure
         self.job = self.pty.start_job(binary, env)
         self.wait(lambda: self.pty.seen.startswith(BANNER), "the banner")
+        # Typed any earlier, keys would meet the terminal as the user has it, which echoes them
+        # and makes lines of them, and the session's reckoning would not hold.
+        self.reading()
         self.events = 0
 
     def close(self):
@@ -270,7 +273,7 @@ class Session:
         elif choice < 0.74:
             # Escape, a pause, then a key, which comes with Alt (or ends a search).
             self.send(b"\x1b", "Escape alone")
-            time.sleep(0.15)
+            time.sleep(0.15)  # longer than the editor waits for the rest of a key
             self.send(rng.choice(PLAIN_KEYS))
         elif choice < 0.79:
             self.send(b"\t")
@@ -304,8 +307,11 @@ class Session:
                 return
         # The end: a fresh line, then Ctrl-D on it, or QUIT.
         self.reading()
-        self.send(b"\x03", "Ctrl-C")
-        time.sleep(0.05)
+        self.typed.append("Ctrl-C")
+        try:
+            self.pty.press(b"\x03")  # until the editor has taken it and dropped the line
+        except AssertionError as error:
+            self.fail(f"hang: {error}")
         self.reading()
         if self.rng.random() < 0.5:
             self.send(b"\x04", "Ctrl-D")

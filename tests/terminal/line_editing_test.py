@@ -19,7 +19,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 from pty_support import BANNER, PASTE_END, PASTE_START, Pty, Screen, terminal_keys, wait_exit
@@ -66,24 +65,25 @@ class Session:
         self.pty.wait_for(lambda: not self.pty.echo_is_on(), "the line editor to read")
 
     def type(self, *keys):
-        """Each key once the editor reads; then a moment for the editor to draw."""
+        """Each key once the editor reads, taken before the next (Pty.press); then all that
+        the editor drew for them."""
+        self.press(*keys)
+        self.pty.settle()
+
+    def press(self, *keys):
         for key in keys:
             self.reading()
-            os.write(self.pty.master, key)
-            time.sleep(0.05)
-        self.pty.drain()
+            self.pty.press(key)
 
     def type_quickly(self, *keys):
         """The keys one after the other, as fast as a person types, once the editor reads:
         within a line the terminal's echo stays off."""
         self.reading()
-        for key in keys:
-            os.write(self.pty.master, key)
-            time.sleep(0.005)
+        self.pty.type_at_speed(keys, gap=0.005)
 
     def line(self, *keys, answer):
         """Types the keys and Enter; the answer to the line must follow on its own line."""
-        self.type(*keys, b"\r")
+        self.press(*keys, b"\r")
         self.pty.wait_for_output(b"\r\n" + answer + b"\r\n", f"the answer {answer!r}")
 
     def quick_line(self, *keys, answer):
@@ -91,12 +91,11 @@ class Session:
         self.type_quickly(*keys, b"\r")
         self.pty.wait_for(lambda: self.pty.seen[shown:].endswith(b"\r\n" + answer + b"\r\n"), f"the answer {answer!r}")
 
-    def after(self, *keys, settle=0.3):
-        """Types the keys; returns what the terminal showed in answer, once it is quiet."""
+    def after(self, *keys):
+        """Types the keys; returns what the terminal showed in answer, all of it."""
         shown = len(self.pty.drain())
         self.type(*keys)
-        time.sleep(settle)
-        return self.pty.drain()[shown:]
+        return self.pty.seen[shown:]
 
     def exit_status(self):
         return wait_exit(self.process)
@@ -319,7 +318,7 @@ class LineEditing(WithHome):
                          b"+LOOP   /       <       CR      EMIT    MIN     QUIT    SWAP\r\n"
                          b"-       /MOD    =       DO      I       MINUS   ROT\r\n\r")
         session.pty.resize(24, 30)
-        time.sleep(0.2)
+        session.pty.settle()
         session.line(b": SUBTRACT - ;", answer=b" ok")
         shown = session.after(b"1 2 ", b"\t")
         # 32 names, the longest of 8: three columns of 10 fit in 30, so 11 rows.
@@ -347,8 +346,7 @@ class LineEditing(WithHome):
         shown = len(session.pty.seen)
         session.type(ctrl("D"))
         self.assertEqual(session.exit_status(), 0)
-        time.sleep(0.05)
-        self.assertEqual(session.pty.drain()[shown:], b"", "something was left on the shell's line")
+        self.assertEqual(session.pty.fence()[shown:], b"", "something was left on the shell's line")
         self.assertEqual(session.pty.settings(), session.before, "terminal settings changed")
 
     def test_ctrl_c_drops_the_line_being_typed(self):
@@ -373,8 +371,10 @@ class LineEditing(WithHome):
     def test_ctrl_c_while_a_line_runs_ends_the_process_and_restores_the_terminal(self):
         session = Session(self)
         # 2^53 + 1 is 2^53 again: the loop never ends.
-        session.type(b"9007199254740994 9007199254740992 DO LOOP\r")
-        time.sleep(0.3)
+        session.reading()
+        os.write(session.pty.master, b"9007199254740994 9007199254740992 DO LOOP\r")
+        # The editor gives the terminal back (echo on) while a line runs.
+        session.pty.wait_for(session.pty.echo_is_on, "the line to run")
         self.assertIsNone(session.process.poll())
         os.write(session.pty.master, ctrl("C"))
         self.assertEqual(session.exit_status(), -signal.SIGINT)
@@ -387,8 +387,7 @@ class LineEditing(WithHome):
         session.pty.resize(30, 40)
         session.pty.wait_for(lambda: session.pty.seen[shown:] == b"\r\x1b[J1 2 3", "the line drawn again")
         session.pty.resize(20, 40)  # the height alone: nothing to draw
-        time.sleep(0.2)
-        self.assertEqual(session.pty.drain()[shown:], b"\r\x1b[J1 2 3")
+        self.assertEqual(session.pty.settle()[shown:], b"\r\x1b[J1 2 3")
         session.line(b" + + .", answer=b"6  ok")
 
     def test_a_line_that_does_not_fit_ends_the_run(self):
@@ -585,8 +584,8 @@ class Paste(WithHome):
         self.assertEqual(raw.rfind(b"\x1b[?2004", 0, answer_at), raw.rfind(b"\x1b[?2004l", 0, answer_at),
                          "the line ran with the marks on")
         session.reading()
-        time.sleep(0.1)
-        self.assertTrue(session.pty.drain() and session.pty.raw.endswith(b"\x1b[?2004h"), session.pty.raw[-40:])
+        session.pty.settle()
+        self.assertTrue(session.pty.raw.endswith(b"\x1b[?2004h"), session.pty.raw[-40:])
         session.type(ctrl("D"))
         self.assertEqual(session.exit_status(), 0)
         session.pty.drain()
@@ -795,8 +794,7 @@ class Suspend(WithHome):
     def type(pty, *keys):
         pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read")
         for key in keys:
-            os.write(pty.master, key)
-            time.sleep(0.05)
+            pty.press(key)
 
     def test_ctrl_z_then_fg(self):
         pty, job, before = self.start_job()
@@ -805,9 +803,8 @@ class Suspend(WithHome):
         self.assertEqual(pty.settings(), before, "the terminal is not as the user had it")
         job.fg()
         pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read again")
-        time.sleep(0.2)
         screen = Screen(80)
-        screen.feed(pty.drain())
+        screen.feed(pty.settle())
         self.assertEqual(screen.lines()[-3:], ["[stopped]", "forth", ". ."])
         self.assertEqual(screen.column, 0)  # the cursor where it was, at the start
         # What is on the screen is what runs: typed at the start, before ". .".
@@ -824,9 +821,9 @@ class Suspend(WithHome):
         os.kill(pid, signal.SIGSTOP)
         self.assertEqual(job.next_event(), "stopped")
         job.fg()
-        time.sleep(0.3)
+        pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read again")
         screen = Screen(80)
-        screen.feed(pty.drain())
+        screen.feed(pty.settle())
         self.assertEqual(screen.lines()[-3:], ["[stopped]", "forth", "2 3 *"])
         self.type(pty, b" .\r")
         pty.wait_for_output(b"\r\n6  ok\r\n")
@@ -842,7 +839,7 @@ class Suspend(WithHome):
         pty.resize(24, 40)
         job.fg()
         pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read again")
-        time.sleep(0.3)
+        pty.settle()
         screen.feed(pty.fresh())
         self.assertEqual(screen.lines()[-3:], [line[i:i + 40].decode().rstrip() for i in (0, 40, 80)])
         self.type(pty, b"\r")
@@ -871,11 +868,11 @@ class WindowSize(WithHome):
         session.line(b"1 .", answer=b"1  ok")
         line = "".join(f"{n % 10} " for n in range(50))  # 100 characters
         session.type_quickly(line.encode(), *[LEFT] * back)
-        time.sleep(0.3)
+        session.pty.settle()
         screen.feed(session.pty.fresh())
         screen.resize(new, reflow)
         session.pty.resize(24, new)
-        time.sleep(0.3)
+        session.pty.settle()
         screen.feed(session.pty.fresh())
         shown = screen.lines()
         while shown and not shown[-1]:
@@ -911,7 +908,7 @@ class TallLine(WithHome):
         session.reading()
         line = "".join(f"{n % 10} " for n in range(length))[:length]
         session.type_quickly(line.encode(), *[LEFT] * back)
-        time.sleep(0.3)
+        session.pty.settle()
         screen.feed(session.pty.fresh())
         offset = length - back
 
@@ -926,7 +923,6 @@ class TallLine(WithHome):
             start = (length // columns - (screen.top + rows - 1 - row)) * columns
             self.assertEqual(screen.lines()[row], line[start:start + columns].rstrip(), (row, screen.lines()))
         session.type(b"X")
-        time.sleep(0.3)
         screen.feed(session.pty.fresh())
         typed = (place[0] - ((length + 1) // columns - length // columns), place[1])
         self.assertEqual(cell(screen.top + typed[0], typed[1]), "X", (place, screen.lines()))

@@ -4,7 +4,15 @@ shell's job control (job_shell.py); the keys a terminal's description names; and
 model of what a terminal shows, to see what the line editor leaves on the screen.
 
 A test never depends on the environment it was started from: the interpreter gets only the
-variables the test names (TERM, HOME), and the terminal gets a fixed size.
+variables the test names (TERM, HOME), every signal at its default action and none blocked
+(as a shell starts a command, whatever the test runner itself was started with: under "&"
+from a script SIGINT and SIGQUIT are ignored), and the terminal gets a fixed size.
+
+A test waits on conditions, never on the clock: until the program has taken each key (read
+its bytes, or taken the signal the terminal made of it) and waits for the next, until all it
+wrote has reached this end (fence), until the output holds a text. Each wait has the one
+time-out WAIT. Only a gap that a person's typing makes on purpose is slept: an Escape typed
+alone (Pty.press), keys typed one after the other at typing speed.
 """
 import fcntl
 import os
@@ -17,6 +25,18 @@ import subprocess
 import sys
 import termios
 import time
+
+# The time-out of every wait on a condition: far beyond what any step takes, even under the
+# sanitizers on a busy machine; reached only when something is wrong.
+WAIT = 10.0
+
+# How long after an Escape typed alone the next key is typed: longer than the line editor
+# waits for the rest of a key (key_gap_ms, 100 ms), so that it takes the Escape as the key.
+ESCAPE_ALONE_GAP = 0.2
+
+# What the fence writes behind the output: an application program command string, which no
+# program here writes.
+FENCE = b"\x1b_pty_support fence\x1b\\"
 
 JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
 
@@ -35,6 +55,7 @@ class Pty:
         self.resize(rows, columns)
         self.raw = b""   # every byte the terminal was sent
         self.seen = b""  # the same without the switches of bracketed paste, which show nothing
+        self.reader = None  # the process id of the program that reads this terminal (start, start_job)
 
     def close(self):
         os.close(self.master)
@@ -55,6 +76,7 @@ class Pty:
         return int.from_bytes(waiting, "little")
 
     def drain(self):
+        had = len(self.raw)
         try:
             while True:
                 chunk = os.read(self.master, 4096)
@@ -63,6 +85,11 @@ class Pty:
                 self.raw += chunk
         except (BlockingIOError, OSError):
             pass
+        if len(self.raw) != had:
+            self._see()
+        return self.seen
+
+    def _see(self):
         seen = PASTE_MODE.sub(b"", self.raw)
         # A switch not yet whole is held back: what has been seen only ever grows.
         for length in range(min(len(seen), 7), 0, -1):
@@ -70,7 +97,6 @@ class Pty:
                 seen = seen[:-length]
                 break
         self.seen = seen
-        return self.seen
 
     def fresh(self):
         """The output since the last call (all of it the first time)."""
@@ -79,14 +105,103 @@ class Pty:
         self.taken = len(self.seen)
         return data
 
-    def wait_for(self, condition, what, seconds=10.0):
+    def wait_for(self, condition, what, seconds=WAIT):
         deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
+        while True:
             self.drain()
             if condition():
                 return
-            time.sleep(0.01)
-        raise AssertionError(f"timed out waiting for {what}; output so far: {self.seen!r}")
+            if time.monotonic() >= deadline:
+                raise AssertionError(f"timed out waiting for {what}; output so far: {self.seen!r}")
+            # Wakes at once when output comes; the conditions on the terminal's settings and
+            # on the reader are looked at again every few milliseconds.
+            select.select([self.master], [], [], 0.003)
+
+    def _reader_state(self):
+        """(state letter, signals pending, voluntary context switches, bytes read) of the
+        reader, from /proc; None once it has ended (or was never started)."""
+        if self.reader is None:
+            return None
+        try:
+            with open(f"/proc/{self.reader}/status") as status, open(f"/proc/{self.reader}/io") as io:
+                fields = dict(line.split(":", 1) for line in status.read().splitlines() + io.read().splitlines())
+        except (FileNotFoundError, ProcessLookupError, ValueError):
+            return None
+        state = fields["State"].split()[0]
+        if state in "ZX":
+            return None
+        pending = int(fields["SigPnd"], 16) | int(fields["ShdPnd"], 16)
+        return state, pending, int(fields["voluntary_ctxt_switches"]), int(fields["rchar"])
+
+    def _waits_for_a_key(self, state):
+        """The reader, in this state, has nothing left to do until a key comes: asleep with
+        no input queued and no signal pending; or stopped, or ended."""
+        return (state is None or state[0] in "Tt"
+                or (state[0] == "S" and state[1] == 0 and self.queued_input() == 0))
+
+    def idle(self):
+        """Waits until the reader has done all it had to (taken the keys typed, the signals
+        sent, a change of window size) and waits for a key, or has stopped or ended."""
+        self.wait_for(lambda: self._waits_for_a_key(self._reader_state()), "the program to wait for a key")
+
+    def press(self, key):
+        """Types one key (its bytes at once, as a terminal sends them) and waits until the
+        reader has taken it: read its bytes, or, for a key the terminal turns into a signal
+        (Ctrl-C, Ctrl-Z, Ctrl-\\ while ISIG is on), woken to the signal; and then gone back
+        to waiting for a key, or stopped, or ended. An Escape alone is followed by a real
+        gap, as a person's is: typed at once, the next key would make it Alt and that key."""
+        if not key:
+            return
+        self.idle()
+        before = self._reader_state()
+        settings = self.settings()
+        signal_keys = {settings[6][index] for index in (termios.VINTR, termios.VQUIT, termios.VSUSP)}
+        a_signal = bool(settings[3] & termios.ISIG) and key in signal_keys
+        os.write(self.master, key)
+
+        def taken():
+            now = self._reader_state()
+            if before is None or now is None or now[0] in "Tt":
+                return True
+            woken = now[2] > before[2]  # asleep before the key, so it has slept again since
+            read = a_signal or now[3] >= before[3] + len(key)
+            return woken and read and self._waits_for_a_key(now)
+
+        self.wait_for(taken, f"the key {key!r} to be taken")
+        if key == b"\x1b":
+            time.sleep(ESCAPE_ALONE_GAP)
+
+    def type_at_speed(self, keys, gap):
+        """The keys one after the other, the gap between them, as a person types: none waits
+        for the one before to be taken. Then waits until the reader has read them all. Not
+        for keys that the terminal turns into signals."""
+        before = self._reader_state()
+        for key in keys:
+            os.write(self.master, key)
+            time.sleep(gap)
+        total = sum(len(key) for key in keys)
+
+        def all_read():
+            now = self._reader_state()
+            return before is None or now is None or now[3] >= before[3] + total
+
+        self.wait_for(all_read, "the keys to be read")
+
+    def fence(self):
+        """Returns once everything written to the terminal so far has reached this end: what
+        the reader wrote passes through the kernel's buffers on its own time, and a mark
+        written behind it comes out after all of it. The mark is taken out again."""
+        os.write(self.slave, FENCE)
+        self.wait_for(lambda: FENCE in self.raw, "the output written before the fence")
+        self.raw = self.raw.replace(FENCE, b"", 1)
+        self._see()
+        return self.seen
+
+    def settle(self):
+        """Waits until the reader has done all it had to and its output is all here (idle,
+        then fence); returns what has been seen."""
+        self.idle()
+        return self.fence()
 
     def wait_for_output(self, ending, what=None):
         self.wait_for(lambda: self.seen.endswith(ending), what or repr(ending))
@@ -107,16 +222,18 @@ class Pty:
         slave = self.slave
 
         def make_controlling():
+            signals_as_a_shell_gives_them()
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
             if file_size_limit is not None:
                 signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
                 resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
 
-        return subprocess.Popen([binary], stdin=self.slave if stdin is None else stdin,
-                                stdout=self.slave if stdout is None else stdout, stderr=self.slave,
-                                start_new_session=True, preexec_fn=make_controlling, pass_fds=(self.slave,),
-                                env=env)
-
+        process = subprocess.Popen([binary], stdin=self.slave if stdin is None else stdin,
+                                   stdout=self.slave if stdout is None else stdout, stderr=self.slave,
+                                   start_new_session=True, preexec_fn=make_controlling, pass_fds=(self.slave,),
+                                   env=env)
+        self.reader = process.pid
+        return process
 
     def start_job(self, binary, env, background=None):
         """The interpreter as the foreground job of job_shell.py, which takes this pty as its
@@ -127,6 +244,7 @@ class Pty:
         slave = self.slave
 
         def make_controlling():
+            signals_as_a_shell_gives_them()
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
         extra = ["background", *background] if background else []
@@ -140,7 +258,21 @@ class Pty:
         started = job.next_event().split()
         assert started[0] == "started", started
         job.pid = int(started[1])
+        self.reader = job.pid
         return job
+
+
+def signals_as_a_shell_gives_them():
+    """In a child about to start a program: every signal at its default action and none
+    blocked, as an interactive shell starts a command. A test runner started with "&" from
+    a script has SIGINT and SIGQUIT ignored, and a child would keep them so."""
+    for number in signal.valid_signals():
+        if number not in (signal.SIGKILL, signal.SIGSTOP):
+            try:
+                signal.signal(number, signal.SIG_DFL)
+            except (OSError, ValueError):
+                pass  # those the C library keeps for itself
+    signal.pthread_sigmask(signal.SIG_SETMASK, [])
 
 
 class Job:
@@ -152,7 +284,7 @@ class Job:
         self.events = os.fdopen(events, "r")
         self.commands = os.fdopen(commands, "w")
 
-    def next_event(self, seconds=10.0):
+    def next_event(self, seconds=WAIT):
         ready, _, _ = select.select([self.events], [], [], seconds)
         if not ready:
             raise AssertionError("no word from the job shell")
@@ -344,7 +476,7 @@ class Screen:
         return ["".join(cells).rstrip() for cells in self.rows]
 
 
-def wait_exit(process, seconds=10.0):
+def wait_exit(process, seconds=WAIT):
     try:
         return process.wait(timeout=seconds)
     except subprocess.TimeoutExpired:

@@ -58,16 +58,15 @@ class KeyWait:
         self.pty.wait_for(lambda: b"ERROR: Stack underflow\r\n" in self.pty.seen, "the report")
         self.pty.wait_for(lambda: not self.pty.echo_is_on(), "echo off")
         self.pty.wait_for(lambda: self.pty.seen.endswith(HINT), "the hint")
-        time.sleep(0.3)
+        self.pty.idle()  # asleep until a key comes
         self.assertIsNone(process.poll(), "exited before a key was typed")
         shown = len(self.pty.drain())
         os.write(self.pty.master, key)
         for byte in then:
-            time.sleep(0.08)
+            time.sleep(0.08)  # typing speed: well within the quiet the key wait waits for
             os.write(self.pty.master, bytes([byte]))
         self.assertEqual(wait_exit(process), 1)
-        time.sleep(0.05)
-        self.assertEqual(self.pty.drain()[shown:], HINT_ERASED, "the key was echoed, or the hint stayed")
+        self.assertEqual(self.pty.fence()[shown:], HINT_ERASED, "the key was echoed, or the hint stayed")
         self.assertEqual(self.pty.settings(), self.before, "terminal settings changed")
 
     def test_waits_for_one_key_on_the_terminal(self):
@@ -100,11 +99,10 @@ class KeyWait:
                 os.write(pty.master, b"5 +\n")
                 shown = HINT[:columns - 1]
                 pty.wait_for(lambda: pty.seen.endswith(b"\r\n" + shown), "the hint")
-                time.sleep(0.2)
+                pty.idle()
                 os.write(pty.master, b"k")
                 self.assertEqual(wait_exit(process), 1)
-                time.sleep(0.05)
-                self.assertTrue(pty.drain().endswith(shown + b"\r" + b" " * len(shown) + b"\r"), pty.seen[-80:])
+                self.assertTrue(pty.fence().endswith(shown + b"\r" + b" " * len(shown) + b"\r"), pty.seen[-80:])
                 screen = Screen(columns)
                 screen.feed(pty.seen)
                 self.assertEqual(screen.lines()[-1], "")
@@ -155,7 +153,7 @@ class KeyWait:
             shown = len(self.pty.seen)
             os.write(self.pty.master, b"k")
             self.assertEqual(wait_exit(process), 1)
-            self.assertEqual(self.pty.drain()[shown:], HINT_ERASED)
+            self.assertEqual(self.pty.fence()[shown:], HINT_ERASED)
             output.seek(0)
             self.assertEqual(output.read(), BANNER.replace(b"\r\n", b"\n") + b"1  ok\nERROR: Stack underflow\n")
 
@@ -175,13 +173,13 @@ class KeyWait:
                 process.send_signal(signal_number)
                 self.assertEqual(wait_exit(process), -signal_number)
                 self.assertEqual(self.pty.settings(), self.before, "terminal settings changed")
-                self.assertTrue(self.pty.drain().endswith(HINT + HINT_ERASED), "the hint stayed")
+                self.assertTrue(self.pty.fence().endswith(HINT + HINT_ERASED), "the hint stayed")
 
     def test_no_wait_and_settings_kept_after_quit(self):
         process = self.start(self.pty.slave)
         os.write(self.pty.master, b"1 . QUIT\n")
         self.assertEqual(wait_exit(process), 0)
-        self.pty.drain()
+        self.pty.fence()
         self.assertIn(b"1  ok\r\n", self.pty.seen)
         self.assertEqual(self.pty.settings(), self.before)
 
@@ -224,7 +222,7 @@ class Background(unittest.TestCase):
         with open(names[2], "rb") as err:
             self.assertIn(b"error: Division by zero", err.read())
         self.assertEqual(pty.settings(), before)
-        self.assertEqual(pty.drain(), b"", "the background run wrote to the terminal")
+        self.assertEqual(pty.fence(), b"", "the background run wrote to the terminal")
         self.assertFalse(os.path.exists(home), "a background run with its input from a file wrote a history")
 
 
