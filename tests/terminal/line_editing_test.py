@@ -76,10 +76,10 @@ class Session:
             self.pty.press(key)
 
     def type_quickly(self, *keys):
-        """The keys one after the other, as fast as a person types, once the editor reads:
-        within a line the terminal's echo stays off."""
+        """The keys one right after the other, once the editor reads (Pty.type_ahead): within
+        a line the terminal's echo stays off."""
         self.reading()
-        self.pty.type_at_speed(keys, gap=0.005)
+        self.pty.type_ahead(*keys)
 
     def line(self, *keys, answer):
         """Types the keys and Enter; the answer to the line must follow on its own line."""
@@ -373,8 +373,9 @@ class LineEditing(WithHome):
         # 2^53 + 1 is 2^53 again: the loop never ends.
         session.reading()
         os.write(session.pty.master, b"9007199254740994 9007199254740992 DO LOOP\r")
-        # The editor gives the terminal back (echo on) while a line runs.
-        session.pty.wait_for(session.pty.echo_is_on, "the line to run")
+        # While a line runs, the terminal is as the user had it and Ctrl-C at its default.
+        session.pty.wait_for(lambda: session.pty.echo_is_on() and not session.pty.catches(signal.SIGINT),
+                             "the line to run")
         self.assertIsNone(session.process.poll())
         os.write(session.pty.master, ctrl("C"))
         self.assertEqual(session.exit_status(), -signal.SIGINT)

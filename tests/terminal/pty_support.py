@@ -133,6 +133,15 @@ class Pty:
         pending = int(fields["SigPnd"], 16) | int(fields["ShdPnd"], 16)
         return state, pending, int(fields["voluntary_ctxt_switches"]), int(fields["rchar"])
 
+    def catches(self, signal_number):
+        """Whether the reader has a handler of its own for the signal (False once it has ended)."""
+        try:
+            with open(f"/proc/{self.reader}/status") as status:
+                caught = next(line for line in status if line.startswith("SigCgt:")).split()[1]
+        except (FileNotFoundError, ProcessLookupError, StopIteration):
+            return False
+        return bool(int(caught, 16) & (1 << (signal_number - 1)))
+
     def _waits_for_a_key(self, state):
         """The reader, in this state, has nothing left to do until a key comes: asleep with
         no input queued and no signal pending; or stopped, or ended."""
@@ -171,14 +180,13 @@ class Pty:
         if key == b"\x1b":
             time.sleep(ESCAPE_ALONE_GAP)
 
-    def type_at_speed(self, keys, gap):
-        """The keys one after the other, the gap between them, as a person types: none waits
-        for the one before to be taken. Then waits until the reader has read them all. Not
-        for keys that the terminal turns into signals."""
+    def type_ahead(self, *keys):
+        """The keys one right after the other, none waiting for the one before to be taken, as
+        a quick typist's or a held key's come; then waits until the reader has read them all.
+        Not for keys that the terminal turns into signals."""
         before = self._reader_state()
         for key in keys:
             os.write(self.master, key)
-            time.sleep(gap)
         total = sum(len(key) for key in keys)
 
         def all_read():
