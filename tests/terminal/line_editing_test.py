@@ -21,6 +21,7 @@ import sys
 import tempfile
 import unittest
 
+import pty_support
 from pty_support import BANNER, PASTE_END, PASTE_START, Pty, Screen, terminal_keys, wait_exit
 
 BINARY = None
@@ -970,4 +971,4 @@ class PlainReader(unittest.TestCase):
 
 if __name__ == "__main__":
     BINARY = sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    pty_support.main()

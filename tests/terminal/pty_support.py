@@ -25,6 +25,7 @@ import subprocess
 import sys
 import termios
 import time
+import unittest
 
 # The time-out of every wait on a condition: far beyond what any step takes, even under the
 # sanitizers on a busy machine; reached only when something is wrong.
@@ -491,3 +492,29 @@ def wait_exit(process, seconds=WAIT):
         process.kill()
         process.wait()
         raise AssertionError("the interpreter did not exit")
+
+
+def main():
+    """The test module's main: unittest.main, which takes the names of tests to run; or, with
+    "--part K/N", the K-th of N parts of all its tests (every N-th test from the K-th, in the
+    order of their names), so that N runs side by side (ctest -j) run each test once, and a
+    test added to the module joins a part by itself."""
+    arguments = sys.argv[1:]
+    if "--part" not in arguments:
+        unittest.main(module="__main__", verbosity=2)
+        return
+    at = arguments.index("--part")
+    number, count = (int(n) for n in arguments[at + 1].split("/"))
+    assert 1 <= number <= count, f"no part {number} of {count}"
+
+    def each(suite):
+        for test in suite:
+            if isinstance(test, unittest.TestSuite):
+                yield from each(test)
+            else:
+                yield test
+
+    everything = sorted(each(unittest.defaultTestLoader.loadTestsFromModule(sys.modules["__main__"])), key=lambda t: t.id())
+    part = unittest.TestSuite(everything[number - 1::count])
+    result = unittest.TextTestRunner(verbosity=2).run(part)
+    sys.exit(0 if result.wasSuccessful() else 1)

@@ -19,6 +19,7 @@ import termios
 import time
 import unittest
 
+import pty_support
 from pty_support import BANNER, Pty, Screen, wait_exit
 
 BINARY = None
@@ -238,4 +239,4 @@ class NoTerminal(unittest.TestCase):
 
 if __name__ == "__main__":
     BINARY = sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    pty_support.main()
