@@ -117,7 +117,7 @@ private:
 
     HANDLE out;
     std::string held;  // at most three bytes
-    char area[4096];
+    char area[4096]{};
 };
 
 // Lines typed at the console, through its cooked read. A line it hands out is handled
@@ -245,7 +245,7 @@ static void set_up_console(HANDLE input, bool input_is_console, bool output_is_c
         changes.input_mode = mode;
     }
     changed.store(true);
-    std::atexit(put_console_back);
+    (void)std::atexit(put_console_back);  // 32 registrations are guaranteed: this one cannot fail
     SetConsoleCtrlHandler(on_console_control, TRUE);
     if (changes.input_code_page != 0) SetConsoleCP(CP_UTF8);
     if (changes.output_code_page != 0) SetConsoleOutputCP(CP_UTF8);
@@ -257,18 +257,18 @@ std::unique_ptr<LINE_SOURCE> open_standard_input(const RUN_VIEW& view)
 {
     // Bytes as they are: no CR LF turned into LF, no Ctrl-Z taken for the end.
     (void)_setmode(_fileno(stdin), _O_BINARY);
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    const auto input = GetStdHandle(STD_INPUT_HANDLE);
+    const auto output = GetStdHandle(STD_OUTPUT_HANDLE);
     const bool input_is_console = is_console(input);
     const bool output_is_console = is_console(output);
     if (input_is_console || output_is_console) set_up_console(input, input_is_console, output_is_console);
     // Flushed at exit, while the program's last output is still on its way: never destroyed.
     if (output_is_console) std::cout.rdbuf(new CONSOLE_OUTPUT{output});
-    if (const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE); is_console(errors)) std::cerr.rdbuf(new CONSOLE_OUTPUT{errors});
+    if (const auto errors = GetStdHandle(STD_ERROR_HANDLE); is_console(errors)) std::cerr.rdbuf(new CONSOLE_OUTPUT{errors});
     if (input_is_console) {
         // Tab's redrawing and lists go to the console even when standard output is redirected.
-        const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          nullptr, OPEN_EXISTING, 0, nullptr);
+        const auto screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
         return std::make_unique<CONSOLE_READER>(input, screen != INVALID_HANDLE_VALUE ? screen : output, view);
     }
     return std::make_unique<LINE_READER>(_fileno(stdin));
@@ -296,17 +296,17 @@ static void drop_keys_that_follow(HANDLE in)
 void wait_for_key()
 {
     // The console the process runs in, whatever standard input is; none: nobody to wait for.
-    const HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    const auto in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
     if (in == INVALID_HANDLE_VALUE) return;
     DWORD mode = 0;
-    const HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    const auto out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
     if (GetConsoleMode(in, &mode) != 0 && out != INVALID_HANDLE_VALUE) {
         // Not echoed, one key at a time, and Ctrl-C just a key. The mode is put back from
         // the control handler as well, should Ctrl-Break end the process during the wait.
         if (!changed.load()) {
-            std::atexit(put_console_back);
+            (void)std::atexit(put_console_back);  // as in set_up_console
             SetConsoleCtrlHandler(on_console_control, TRUE);
         }
         if (changes.input == nullptr) {  // else the mode saved at start-up is the one to restore
