@@ -12,8 +12,10 @@ names to run only those).
 A few tests lean on what only Chromium does (firefox.Browser.send stands in for the
 DevTools commands it can). Those are left out, each with its reason,
 printed as SKIP; where Firefox can do the same thing another way, a test of its own below
-takes the place of the one left out, under its own name. A name in the tables that the
-module no longer has is an error, so that a renamed test is not left out unseen.
+takes the place of the one left out, under its own name. The sweeps of every transcript and
+example through forth.js run in Chromium only (IN_CHROMIUM_ONLY), printed as ONE BROWSER. A
+name in the tables that the module no longer has is an error, so that a renamed test is not
+left out unseen.
 """
 import importlib
 import json
@@ -61,6 +63,16 @@ def ctrl_v_after_an_error_pastes_and_starts_a_session_with_its_lines(ctx):
     page.wait(f"document.getElementById('console-log').textContent === {json.dumps(expected)}")
 
 
+# The engine's acceptance sweeps: every transcript and example through forth.js, whole, a line
+# at a time and a token at a time. forth.js is WebAssembly, whose arithmetic and output are
+# the same bytes in every browser, so they run in one, Chromium (Web.Browser, Web.Page); the
+# engine's other tests (its API, its errors, output in pieces, a long line) run here as well.
+ENGINE_SWEEP = "the engine gives the same bytes in any browser: run in Chromium"
+IN_CHROMIUM_ONLY = {
+    "browser_test": ["every_transcript_and_example_through_run", "line_at_a_time_gives_the_same_bytes_as_run"],
+    "page_test": ["stepping_every_transcript_a_token_at_a_time_gives_the_bytes_of_a_run"],
+}
+
 # Test module -> {test name: (why it does not run in Firefox, the test run in its place or None)}.
 LEFT_OUT = {
     "browser_test": {
@@ -92,12 +104,16 @@ def main():
     sys.modules["chromium"] = firefox
     module = importlib.import_module(name)
     left_out = LEFT_OUT.get(name, {})
-    unknown = sorted(set(left_out) - {fn.__name__ for fn in module.TESTS})
+    one_browser = IN_CHROMIUM_ONLY.get(name, [])
+    unknown = sorted((set(left_out) | set(one_browser)) - {fn.__name__ for fn in module.TESTS})
     if unknown:
-        print(f"{name} has no tests named {', '.join(unknown)}: firefox_tests.py's LEFT_OUT is out of date")
+        print(f"{name} has no tests named {', '.join(unknown)}: firefox_tests.py's tables are out of date")
         return 1
     tests = []
     for fn in module.TESTS:
+        if fn.__name__ in one_browser:
+            print(f"ONE BROWSER {fn.__name__}: {ENGINE_SWEEP}")
+            continue
         if fn.__name__ not in left_out:
             tests.append(fn)
             continue

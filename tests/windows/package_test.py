@@ -99,6 +99,11 @@ class WindowsInstaller(unittest.TestCase):
         subprocess.run(["cmake", "--build", str(BUILD), "--target", "installer"], check=True, capture_output=True)
         setup = next(BUILD.glob("forth-*-windows-x86_64-setup.exe"))
         prefix = Path(RUNNER[1])
+        # The prefix is kept from one run to the next (wine-run): what a run that failed half
+        # way left behind goes first.
+        for folder in prefix.glob("drive_c/users/*/AppData/Local/Programs/forth"):
+            shutil.rmtree(folder)
+        subprocess.run(RUNNER + ["reg", "delete", self.UNINSTALL_KEY, "/f"], capture_output=True)
         subprocess.run(RUNNER + ["reg", "add", r"HKCU\Environment", "/v", "Path", "/t", "REG_EXPAND_SZ",
                                  "/d", r"C:\tools", "/f"], check=True, capture_output=True)
         for _ in range(2):
