@@ -25,7 +25,7 @@ public:
         : size{capacity}, items{new (std::nothrow) T[static_cast<std::size_t>(capacity)]()}, top{capacity}
     {
         assert(capacity >= 0);
-        if (items == nullptr) throw ERROR{"Not enough memory to allocate stack"};
+        if (items == nullptr) throw_error(ERROR_KIND::no_memory_for_stack, "Not enough memory to allocate stack");
     }
     ~STACK() { delete[] items; }
     STACK(const STACK&) = delete;           // owns items: a copy would free it twice
@@ -61,7 +61,7 @@ class WORT;
 
 // A sub-call record saves the caller's text (the three pointers) and the sub it entered, and
 // leaves the loop fields zero; a loop record saves the loop and leaves the three pointers and
-// sub null. loop_pos always points into the source text for a loop record, so it tells the
+// sub null. Both keep where the token that pushed them stands (call_token). loop_pos always points into the source text for a loop record, so it tells the
 // two kinds apart: a word that finds the wrong kind on top reports it instead of reading
 // fields nobody set.
 struct CALL_STRUCT {
@@ -74,6 +74,9 @@ struct CALL_STRUCT {
     const char* loop_pos;    // loop: just past the DO token, where every pass starts
     const WORT* sub;         // sub call: the entry it entered, so that the error report and
                              // the web page name it from the record (entries never move)
+    const char* call_token = nullptr;  // where the token that pushed the record starts (the
+                             // call of the sub, or the DO), for the error report and the page;
+                             // it ends at scan_pos or loop_pos. Null in a record made without it
 };
 
 inline bool is_loop_record(const CALL_STRUCT& record) { return record.loop_pos != nullptr; }
