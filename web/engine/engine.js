@@ -2,34 +2,66 @@
 // the C functions of web_entry.h and reaches the module's memory directly. Input goes in as
 // bytes (a string is taken as UTF-8); output comes back as bytes, exactly as the console
 // program writes them to a pipe. One module holds one interpreter: a run or a started
-// session ends whatever run was open before it.
+// session ends whatever run was open before it. Each result also carries what the
+// interpreter recorded as the call ran (forth_result, web_state.cpp): what the words wrote,
+// whether the lines fit, the error as facts, the words that ran; none of it is read back
+// from the output or the report.
 Module['forthEngine'] = function (options) {
     const onOutput = options && options.onOutput;
     const running = -1;  // forth_running
     const noRun = -2;    // forth_no_run
     const newline = 10;
     let pieces = [];
+    let keepPieces = !onOutput;  // with onOutput, pieces are kept only for a result's `written`
     let open = false;
 
     Module['forthOutput'] = function (piece) {
-        if (onOutput) {
-            onOutput(piece);
-        } else {
-            pieces.push(piece);
-        }
+        if (keepPieces) pieces.push(piece);
+        if (onOutput) onOutput(piece);
     };
 
-    function takeOutput() {
+    function joined(parts) {
         let length = 0;
-        for (const piece of pieces) length += piece.length;
-        const output = new Uint8Array(length);
+        for (const part of parts) length += part.length;
+        const bytes = new Uint8Array(length);
         let at = 0;
-        for (const piece of pieces) {
-            output.set(piece, at);
-            at += piece.length;
+        for (const part of parts) {
+            bytes.set(part, at);
+            at += part.length;
         }
+        return bytes;
+    }
+
+    // The output of the call as its result gives it, and its first `written` bytes (what
+    // the words wrote) when asked for.
+    function takeOutput(facts) {
+        const all = joined(pieces);
         pieces = [];
-        return output;
+        keepPieces = !onOutput;
+        if (facts && 'written' in facts) facts.written = all.slice(0, facts.written);
+        return onOutput ? new Uint8Array(0) : all;
+    }
+
+    // The facts of the C call just made, as forth_result gives them.
+    function callFacts() {
+        const address = _forth_result();
+        return JSON.parse(new TextDecoder().decode(HEAPU8.subarray(address, address + _forth_result_size())));
+    }
+
+    // The facts of several C calls that make one call of the API (step's slices), taken
+    // together: what the words wrote adds up (only the last call can end the line), the
+    // words that ran are listed once, the error and fit are the last call's.
+    function mergedFacts(earlier, later) {
+        if (!earlier) return later;
+        const words = earlier.wordsRun.slice();
+        for (const word of later.wordsRun) if (!words.includes(word)) words.push(word);
+        return {written: earlier.written + later.written, fit: later.fit, error: later.error, wordsRun: words};
+    }
+
+    // The result's new fields, in their order; `written` only where asked for.
+    function factFields(facts, withWritten) {
+        const fields = withWritten ? {written: facts.written} : {};
+        return Object.assign(fields, {error: facts.error, fit: facts.fit, wordsRun: facts.wordsRun});
     }
 
     function bytesOf(input, what) {
@@ -58,10 +90,24 @@ Module['forthEngine'] = function (options) {
         return new TextDecoder().decode(HEAPU8.slice(address, address + size));
     }
 
-    function lineResult(code) {
-        if (code === noRun) throw new Error('no run is open: call start() first');
+    // facts: the call's (callFacts), with `written` as a count when the result is to have it.
+    function lineResult(code, facts) {
+        if (code === noRun) {
+            pieces = [];
+            keepPieces = !onOutput;
+            throw new Error('no run is open: call start() first');
+        }
         open = code === running;
-        return {output: takeOutput(), ended: !open, status: open ? null : code, report: open ? '' : takeReport()};
+        const withWritten = 'written' in facts;
+        const output = takeOutput(withWritten ? facts : null);
+        return Object.assign({output: output, ended: !open, status: open ? null : code, report: open ? '' : takeReport()},
+                             factFields(facts, withWritten));
+    }
+
+    // A C call whose result has no `written`.
+    function withoutWritten(facts) {
+        delete facts.written;
+        return facts;
     }
 
     // A line as the entry reads it: its bytes and then a newline.
@@ -75,8 +121,8 @@ Module['forthEngine'] = function (options) {
     }
 
     // Object.assign, not a spread: emscripten's optimizer of this file takes no object spread.
-    function stepResult(code) {
-        return Object.assign(lineResult(code), {lineInProgress: _forth_line_in_progress() === 1});
+    function stepResult(code, facts) {
+        return Object.assign(lineResult(code, facts), {lineInProgress: _forth_line_in_progress() === 1});
     }
 
     function hexBytes(hex) {
@@ -93,41 +139,46 @@ Module['forthEngine'] = function (options) {
             open = false;
             pieces = [];
             const status = withBytes(bytes, _forth_run);
-            return {output: takeOutput(), status: status, report: takeReport()};
+            const facts = withoutWritten(callFacts());
+            return Object.assign({output: takeOutput(null), status: status, report: takeReport()}, factFields(facts, false));
         },
         start() {
             pieces = [];
-            return lineResult(_forth_start());
+            const code = _forth_start();
+            return lineResult(code, withoutWritten(callFacts()));
         },
         line(text) {
-            const bytes = bytesOf(text, 'a line');
-            if (bytes.includes(newline)) throw new RangeError('a line must not hold a newline: give one line at a time');
-            const withNewline = new Uint8Array(bytes.length + 1);
-            withNewline.set(bytes);
-            withNewline[bytes.length] = newline;
-            return lineResult(withBytes(withNewline, _forth_line));
+            const bytes = lineBytes(text);
+            keepPieces = true;
+            const code = withBytes(bytes, _forth_line);
+            return lineResult(code, code === noRun ? null : callFacts());
         },
         end() {
-            return lineResult(_forth_end());
+            const code = _forth_end();
+            return lineResult(code, code === noRun ? null : withoutWritten(callFacts()));
         },
         get running() {
             return open;
         },
         beginLine(text) {
             if (_forth_line_in_progress() === 1) throw new Error('a line is in progress: step it to its end first');
-            return stepResult(withBytes(lineBytes(text), _forth_begin_line));
+            const code = withBytes(lineBytes(text), _forth_begin_line);
+            return stepResult(code, code === noRun ? null : withoutWritten(callFacts()));
         },
         step(count) {
             if (!(count >= 0) || (count !== Infinity && !Number.isInteger(count))) {
                 throw new RangeError('the count of tokens must be a whole number, 0 or more, or Infinity');
             }
+            keepPieces = true;
             let code;
+            let facts = null;
             do {
                 const now = Math.min(count, mostTokens);
                 code = _forth_run_tokens(now);
+                if (code !== noRun) facts = mergedFacts(facts, callFacts());
                 count -= now;
             } while (code === running && count > 0 && _forth_line_in_progress() === 1);
-            return stepResult(code);
+            return stepResult(code, facts);
         },
         get lineInProgress() {
             return _forth_line_in_progress() === 1;
