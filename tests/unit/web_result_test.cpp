@@ -3,10 +3,7 @@
 // kind of error, what the words of a line or a step wrote, whether a line fit, and the
 // words that ran. Also that the facts say what the report's text says, for every transcript
 // and example that ends in an error. The same through forth.js: tests/web/browser_test.py.
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,7 +17,6 @@
 #include "web_entry.h"
 #include "web_state.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -315,28 +311,17 @@ TEST_F(WebResult, WordsRunOfEachStepAndOfAWholeRun)
     EXPECT_EQ(json_field(result(), "wordsRun"), R"([":","TWICE","DUP","+",";",".","QUIT"])");
 }
 
-static std::string file_bytes(const fs::path& path)
-{
-    std::ifstream in{path, std::ios::binary};
-    return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
-}
-
 // Every transcript and example that ends in an error: the facts of each say what its
 // report's text says, and together they reach most kinds.
 TEST(ErrorFacts, SayWhatTheReportSays)
 {
-    std::vector<fs::path> programs;
-    for (const auto& entry : fs::recursive_directory_iterator{TRANSCRIPT_DIR})
-        if (entry.path().extension() == ".in") programs.push_back(entry.path());
-    for (const auto& entry : fs::directory_iterator{EXAMPLES_DIR})
-        if (entry.path().extension() == ".fs") programs.push_back(entry.path());
     std::set<ERROR_KIND> kinds;
-    for (const fs::path& path : programs) {
-        if (run_in_process(file_bytes(path)).status != 1) continue;
+    for (const auto& [path, input] : every_program(TRANSCRIPT_DIR, EXAMPLES_DIR)) {
+        if (run_in_process(input).status != 1) continue;
         const ERROR_FACTS* const facts = error_facts();
         ASSERT_NE(facts, nullptr) << path;
         kinds.insert(facts->kind);
-        expect_facts_of_the_text(*facts, path.string());
+        expect_facts_of_the_text(*facts, path);
     }
     EXPECT_GE(kinds.size(), 7u);
     reset_interpreter_state();
