@@ -3,6 +3,7 @@
 // call_stack, so the native stack stays flat at any depth. Tests: transcripts/source/,
 // transcripts/colon/, unit/interpret_test.cpp.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,9 +126,11 @@ const std::vector<std::string>& words_ran() { return words_ran_names; }
 void clear_words_ran()
 {
     words_ran_names.clear();
-    if (++words_ran_clear == 0) {  // wrapped: a mark from 2^32 clears ago would match again
+    if (words_ran_clear == std::numeric_limits<std::uint32_t>::max()) {
+        // The count starts over, and the marks of the clears before would match again.
         if (dictionary != nullptr)
             for (const WORT& word : *dictionary) word.ran_since = 0;
-        words_ran_clear = 1;
+        words_ran_clear = 0;
     }
+    ++words_ran_clear;
 }
