@@ -32,14 +32,12 @@ Module['forthEngine'] = function (options) {
         return bytes;
     }
 
-    // The output of the call as its result gives it, and its first `written` bytes (what
-    // the words wrote) when asked for.
-    function takeOutput(facts) {
+    // Every byte the call wrote; pieces are kept for the next call as for this one.
+    function takeOutput() {
         const all = joined(pieces);
         pieces = [];
         keepPieces = !onOutput;
-        if (facts && 'written' in facts) facts.written = all.slice(0, facts.written);
-        return onOutput ? new Uint8Array(0) : all;
+        return all;
     }
 
     // The facts of the C call just made, as forth_result gives them.
@@ -58,10 +56,15 @@ Module['forthEngine'] = function (options) {
         return {written: earlier.written + later.written, fit: later.fit, error: later.error, wordsRun: words};
     }
 
-    // The result's new fields, in their order; `written` only where asked for.
-    function factFields(facts, withWritten) {
-        const fields = withWritten ? {written: facts.written} : {};
-        return Object.assign(fields, {error: facts.error, fit: facts.fit, wordsRun: facts.wordsRun});
+    // A result: the output (none with onOutput, which had it), then what the run is and the
+    // facts of the call, `written` among them (the first bytes of the output) for line and
+    // step only. Object.assign, not a spread: emscripten's optimizer of this file takes no
+    // object spread.
+    function resultOf(state, facts, withWritten) {
+        const all = takeOutput();
+        const result = Object.assign({output: onOutput ? new Uint8Array(0) : all}, state);
+        if (withWritten) result.written = all.slice(0, facts.written);
+        return Object.assign(result, {error: facts.error, fit: facts.fit, wordsRun: facts.wordsRun});
     }
 
     function bytesOf(input, what) {
@@ -90,24 +93,15 @@ Module['forthEngine'] = function (options) {
         return new TextDecoder().decode(HEAPU8.slice(address, address + size));
     }
 
-    // facts: the call's (callFacts), with `written` as a count when the result is to have it.
-    function lineResult(code, facts) {
+    // The result of a call of the line-at-a-time run that returned code; facts are the
+    // call's (callFacts), or null when it was refused.
+    function lineResult(code, facts, withWritten) {
         if (code === noRun) {
-            pieces = [];
-            keepPieces = !onOutput;
+            takeOutput();
             throw new Error('no run is open: call start() first');
         }
         open = code === running;
-        const withWritten = 'written' in facts;
-        const output = takeOutput(withWritten ? facts : null);
-        return Object.assign({output: output, ended: !open, status: open ? null : code, report: open ? '' : takeReport()},
-                             factFields(facts, withWritten));
-    }
-
-    // A C call whose result has no `written`.
-    function withoutWritten(facts) {
-        delete facts.written;
-        return facts;
+        return resultOf({ended: !open, status: open ? null : code, report: open ? '' : takeReport()}, facts, withWritten);
     }
 
     // A line as the entry reads it: its bytes and then a newline.
@@ -120,9 +114,8 @@ Module['forthEngine'] = function (options) {
         return withNewline;
     }
 
-    // Object.assign, not a spread: emscripten's optimizer of this file takes no object spread.
-    function stepResult(code, facts) {
-        return Object.assign(lineResult(code, facts), {lineInProgress: _forth_line_in_progress() === 1});
+    function stepResult(code, facts, withWritten) {
+        return Object.assign(lineResult(code, facts, withWritten), {lineInProgress: _forth_line_in_progress() === 1});
     }
 
     function hexBytes(hex) {
@@ -139,23 +132,22 @@ Module['forthEngine'] = function (options) {
             open = false;
             pieces = [];
             const status = withBytes(bytes, _forth_run);
-            const facts = withoutWritten(callFacts());
-            return Object.assign({output: takeOutput(null), status: status, report: takeReport()}, factFields(facts, false));
+            return resultOf({status: status, report: takeReport()}, callFacts(), false);
         },
         start() {
             pieces = [];
             const code = _forth_start();
-            return lineResult(code, withoutWritten(callFacts()));
+            return lineResult(code, callFacts(), false);
         },
         line(text) {
             const bytes = lineBytes(text);
             keepPieces = true;
             const code = withBytes(bytes, _forth_line);
-            return lineResult(code, code === noRun ? null : callFacts());
+            return lineResult(code, code === noRun ? null : callFacts(), true);
         },
         end() {
             const code = _forth_end();
-            return lineResult(code, code === noRun ? null : withoutWritten(callFacts()));
+            return lineResult(code, code === noRun ? null : callFacts(), false);
         },
         get running() {
             return open;
@@ -163,7 +155,7 @@ Module['forthEngine'] = function (options) {
         beginLine(text) {
             if (_forth_line_in_progress() === 1) throw new Error('a line is in progress: step it to its end first');
             const code = withBytes(lineBytes(text), _forth_begin_line);
-            return stepResult(code, code === noRun ? null : withoutWritten(callFacts()));
+            return stepResult(code, code === noRun ? null : callFacts(), false);
         },
         step(count) {
             if (!(count >= 0) || (count !== Infinity && !Number.isInteger(count))) {
@@ -178,7 +170,7 @@ Module['forthEngine'] = function (options) {
                 if (code !== noRun) facts = mergedFacts(facts, callFacts());
                 count -= now;
             } while (code === running && count > 0 && _forth_line_in_progress() === 1);
-            return stepResult(code, facts);
+            return stepResult(code, facts, true);
         },
         get lineInProgress() {
             return _forth_line_in_progress() === 1;
