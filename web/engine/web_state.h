@@ -2,7 +2,8 @@
 // token at a time: the data stack, the call stack, the stored text with its lines and subs,
 // the token about to run or the one that failed. The state is a JSON text built on demand
 // (never per token); when a run ends, a picture of it is kept before the teardown releases
-// the stacks, so the page can show what a finished or failed run left. See web_state.cpp.
+// the stacks, so the page can show what a finished or failed run left. Also what each entry
+// call did besides its output, as facts for its result. See web_state.cpp.
 // Tests: unit/web_state_test.cpp, unit/web_result_test.cpp, tests/web/page_test.py.
 #pragma once
 #include <cstddef>
