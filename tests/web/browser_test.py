@@ -239,6 +239,34 @@ def results_carry_what_the_engine_recorded(ctx):
     }, json.dumps(seen, indent=1))
 
 
+# A line that writes more than a MiB: with onOutput, every byte still goes to it, and
+# `written` keeps only the first MiB (a line that writes without end must not fill the
+# worker's memory); without onOutput the output is kept anyway, and `written` is whole.
+@test
+def written_is_cut_only_where_the_output_streams(ctx):
+    ctx.open_engine_page()
+    seen = ctx.browser.evaluate("""(async () => {
+        let streamedBytes = 0;
+        const streaming = await createForth({onOutput: (piece) => { streamedBytes += piece.length; }});
+        streaming.start();
+        streamedBytes = 0;  // the banner
+        const program = '300000 0 DO I . LOOP';
+        const cut = streaming.line(program);
+        const small = streaming.line('1 .');
+        const keeping = await createForth();
+        keeping.start();
+        const whole = keeping.line(program);
+        return {cut: [cut.written.length, cut.writtenCut], streamedBytes,
+                small: [new TextDecoder().decode(small.written), small.writtenCut],
+                whole: [whole.written.length, whole.output.length, whole.writtenCut]};
+    })()""")
+    total = sum(len(f"{i} ") for i in range(300000))
+    expect(seen["cut"] == [1 << 20, True], f"streamed: {seen}")
+    expect(seen["streamedBytes"] == total + len(" ok\n") + len("1  ok\n"), f"streamed: {seen}")
+    expect(seen["small"] == ["1 ", False], f"the next line: {seen}")
+    expect(seen["whole"] == [total, total + len(" ok\n"), False], f"kept: {seen}")
+
+
 # The worker passes the fields on, for all the engine calls of a request together; what a
 # step that ended its line ran stays in the state after the next line is begun.
 @test

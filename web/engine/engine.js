@@ -13,10 +13,18 @@ Module['forthEngine'] = function (options) {
     const newline = 10;
     let pieces = [];
     let keepPieces = !onOutput;  // with onOutput, pieces are kept only for a result's `written`
+    // With onOutput a line that writes without end must not fill the memory: past this many
+    // bytes the output only goes to onOutput, and `written` is cut there (writtenCut).
+    const writtenLimit = 1 << 20;
+    let kept = 0;
     let open = false;
 
     Module['forthOutput'] = function (piece) {
-        if (keepPieces) pieces.push(piece);
+        if (keepPieces && (!onOutput || kept < writtenLimit)) {
+            const part = onOutput ? piece.slice(0, writtenLimit - kept) : piece;
+            pieces.push(part);
+            kept += part.length;
+        }
         if (onOutput) onOutput(piece);
     };
 
@@ -36,6 +44,7 @@ Module['forthEngine'] = function (options) {
     function takeOutput() {
         const all = joined(pieces);
         pieces = [];
+        kept = 0;
         keepPieces = !onOutput;
         return all;
     }
@@ -57,13 +66,16 @@ Module['forthEngine'] = function (options) {
     }
 
     // A result: the output (none with onOutput, which had it), then what the run is and the
-    // facts of the call, `written` among them (the first bytes of the output) for line and
-    // step only. Object.assign, not a spread: emscripten's optimizer of this file takes no
+    // facts of the call, `written` among them (the first bytes of the output, cut at
+    // writtenLimit with onOutput) for line and step only. Object.assign, not a spread: emscripten's optimizer of this file takes no
     // object spread.
     function resultOf(state, facts, withWritten) {
         const all = takeOutput();
         const result = Object.assign({output: onOutput ? new Uint8Array(0) : all}, state);
-        if (withWritten) result.written = all.slice(0, facts.written);
+        if (withWritten) {
+            result.written = all.slice(0, facts.written);
+            result.writtenCut = facts.written > all.length;
+        }
         return Object.assign(result, {error: facts.error, fit: facts.fit, wordsRun: facts.wordsRun});
     }
 

@@ -64,7 +64,7 @@ const ready = createForth({
 // The fields the engine's results carry besides output and status, passed on to the page.
 function facts(result) {
     const fields = {error: result.error, fit: result.fit, wordsRun: result.wordsRun};
-    if ('written' in result) fields.written = result.written;
+    if ('written' in result) Object.assign(fields, {written: result.written, writtenCut: result.writtenCut});
     return fields;
 }
 
@@ -93,6 +93,7 @@ let gathered;
 
 function gather(result) {
     if (result.written) gathered.written.push(result.written);
+    if (result.writtenCut) gathered.writtenCut = true;
     if (result.error) gathered.error = result.error;
     if (result.fit === false) gathered.fit = false;
     for (const word of result.wordsRun) if (!gathered.wordsRun.includes(word)) gathered.wordsRun.push(word);
@@ -100,7 +101,8 @@ function gather(result) {
 }
 
 function gatheredFields() {
-    return {written: joinBytes(gathered.written), error: gathered.error, fit: gathered.fit, wordsRun: gathered.wordsRun};
+    return {written: joinBytes(gathered.written), writtenCut: gathered.writtenCut, error: gathered.error, fit: gathered.fit,
+        wordsRun: gathered.wordsRun};
 }
 
 // ---- The page's requests: programs given as lines, stepping, restoring a session.
@@ -149,7 +151,7 @@ function feedProgram(lines, ends) {
 
 function answerPages(request, engine) {
     let result;
-    gathered = {written: [], error: null, fit: true, wordsRun: []};
+    gathered = {written: [], writtenCut: false, error: null, fit: true, wordsRun: []};
     if ('program' in request) {
         feedProgram(request.program, true);
         result = gather(engine.start());
