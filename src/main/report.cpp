@@ -573,9 +573,10 @@ constexpr OTHER_FORTH_WORD other_forth_words[] = {
 
 std::optional<std::string> other_forth_hint(std::string_view name)
 {
-    for (const OTHER_FORTH_WORD& word : other_forth_words)
-        if (same_but_case(word.name, name)) return "there is no " + std::string{word.name} + " here; " + std::string{word.instead};
-    return std::nullopt;
+    const OTHER_FORTH_WORD* const word = std::find_if(std::begin(other_forth_words), std::end(other_forth_words),
+                                                      [name](const OTHER_FORTH_WORD& other) { return same_but_case(other.name, name); });
+    if (word == std::end(other_forth_words)) return std::nullopt;
+    return "there is no " + std::string{word->name} + " here; " + std::string{word->instead};
 }
 
 // The names that differ from the name not found only in case: the built-in word first (a
