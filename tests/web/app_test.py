@@ -16,12 +16,13 @@ import json
 import pathlib
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
 import browser_test as base  # noqa: E402
-from browser_test import BANNER, Failure, expect  # noqa: E402
+from browser_test import BANNER, ENDLESS, Failure, expect  # noqa: E402
 from chromium import BrowserError  # noqa: E402
-from page_test import Page, console_idle, js, type_line, type_lines  # noqa: E402
+from page_test import Page, console_idle, console_log, js, type_line, type_lines  # noqa: E402
 
 TESTS = []
 LESSON_ONE = "stack"
@@ -352,8 +353,20 @@ def an_example_sent_after_an_error_keeps_the_session_that_failed(ctx):
     expect(subs == ["body of SQ"], f"the restored session's subs: {subs}")
 
 
+def console_line(page):
+    return page.eval("document.getElementById('console-line').value")
+
+
+def set_console_line(page, text):
+    page.eval(f"document.getElementById('console-line').focus(); document.getElementById('console-line').value = {js(text)}")
+
+
+def wait_console_status(page, pattern):
+    page.wait(f"/{pattern}/.test(document.getElementById('console-status').textContent)")
+
+
 @test
-def a_reload_keeps_the_session_the_program_the_lesson_and_the_answer(ctx):
+def a_reload_goes_on_with_the_session_under_the_log_of_the_last_visit(ctx):
     page = fresh(ctx, "#learn/subs", width=1280, height=800)
     page.show("console")
     page.eval("document.getElementById('console-line').focus()")
@@ -365,8 +378,8 @@ def a_reload_keeps_the_session_the_program_the_lesson_and_the_answer(ctx):
         answer.value = ': CUBE DUP DUP';
         answer.dispatchEvent(new Event('input'));
     })()""")
-    page.eval("window.dispatchEvent(new Event('pagehide'))")
-    page.open(width=1280, height=800, keep=True)
+    log = console_log(page)
+    page.reload()
     kept = page.eval("""({
         line: document.getElementById('console-line').value,
         program: document.getElementById('program').value,
@@ -376,24 +389,243 @@ def a_reload_keeps_the_session_the_program_the_lesson_and_the_answer(ctx):
         note: document.getElementById('console-kept').textContent,
     })""")
     expect(kept == {"line": "half typed", "program": ": TWICE 2 * ;\n5 TWICE .\n", "lesson": True,
-                    "answer": ": CUBE DUP DUP", "restore": True,
-                    "note": "Your session from your last visit (2 lines) is kept: Restore session brings it back."},
-           f"after a reload: {kept}")
-    shot(page, "restore-after-reload-1280-light")
+                    "answer": ": CUBE DUP DUP", "restore": False, "note": ""}, f"after a reload: {kept}")
+    # The log of the last visit, then the session goes on as it stood: no new banner.
+    page.wait("/Page reloaded/.test(document.getElementById('console-log').textContent)")
+    expect(console_log(page) == log + "[Page reloaded: the 2 lines of this session ran again; their output is not "
+           "shown again.]\n", repr(console_log(page)))
+    expect(page.panel("console-state")["values"] == ["9", "4"], f"the stack: {page.panel('console-state')['values']}")
+    set_console_line(page, "")
+    page.browser.press("ArrowUp", key_code=38)
+    expect(console_line(page) == "3 SQ 4", f"Up after a reload: {console_line(page)!r}")
+    set_console_line(page, "")
+    type_lines(page, ["SQ ."])
+    expect(console_log(page).endswith("SQ .\n16  ok\n"), repr(console_log(page)))
+    # A later error is an ordinary one; Restore gives back every line before it, the last visit's too.
+    type_line(page, "0 /")
+    wait_console_status(page, "exit status 1")
     page.click("console-restore")
-    page.wait("/Session restored/.test(document.getElementById('console-status').textContent)")
-    expect(page.panel("console-state")["values"] == ["9", "4"], f"restored stack {page.panel('console-state')['values']}")
-    expect(page.eval("document.getElementById('console-line').value") == "half typed", "the typed line was lost")
+    wait_console_status(page, "Session restored")
+    shown = page.panel("console-state")
+    expect((shown["values"], shown["subLabels"], console_line(page)) == (["9"], ["body of SQ"], "0 /"),
+           f"restored: {shown['values']}, {shown['subLabels']}, line {console_line(page)!r}")
+    expect(console_log(page).endswith("[Session restored: the 3 lines before ran again; their output is not shown "
+                                      "again.]\n"), repr(console_log(page)))
+
+
+@test
+def a_reload_after_an_error_brings_the_session_back_as_restore_would(ctx):
+    taken = []
+    for width, height in ((1280, 800), (360, 740)):
+        for dark in (False, True):
+            name = f"{width}-{'dark' if dark else 'light'}"
+            page = fresh(ctx, width=width, height=height, dark=dark)
+            page.show("console")
+            page.eval("document.getElementById('console-line').focus()")
+            type_lines(page, [": SQ DUP * ;", "7 SQ"])
+            type_line(page, "2 SQ 0 /")
+            wait_console_status(page, "exit status 1")
+            log = console_log(page)
+            page.reload()
+            wait_console_status(page, "Session restored")
+            # The last visit's log with its error, then the session before the failing line,
+            # and that line in the line to be fixed.
+            expect(console_log(page).startswith(log) and "Division by zero" in log, repr(console_log(page)))
+            expect(console_line(page) == "2 SQ 0 /", f"the line to fix: {console_line(page)!r}")
+            shown = page.panel("console-state")
+            expect((shown["values"], shown["subLabels"]) == (["49"], ["body of SQ"]), f"{name}: {shown}")
+            expect(page.overflow() <= 0, f"{name}: {page.overflow()} px wider than the window")
+            newest_in_view(page, f"{name}, after the reload")
+            taken.append(shot(page, f"reload-after-error-{name}"))
+    return f"screenshots {', '.join(taken)}"
+
+
+@test
+def a_session_stopped_or_ended_with_quit_comes_back_after_a_reload(ctx):
+    page = fresh(ctx, width=1280, height=800)
+    page.show("console")
     page.eval("document.getElementById('console-line').focus()")
-    page.eval("document.getElementById('console-line').value = ''")
+    type_lines(page, ["1 2"])
+    type_line(page, ENDLESS.strip())
+    page.wait("!document.getElementById('console-stop').disabled")
+    page.click("console-stop")
+    wait_console_status(page, "Stopped")
+    page.reload()
+    wait_console_status(page, "Session restored")
+    expect((page.panel("console-state")["values"], console_line(page)) == (["1", "2"], ENDLESS.strip()),
+           f"after Stop and a reload: {page.panel('console-state')['values']}, {console_line(page)!r}")
+    # QUIT ends the session on purpose: after a reload a new one begins under the old log.
+    set_console_line(page, "")
+    type_line(page, "QUIT")
+    wait_console_status(page, "exit status 0")
+    page.reload()
+    page.wait("(document.getElementById('console-log').textContent.match(/FORTH-Interpreter/g) || []).length === 2")
+    expect(page.panel("console-state")["values"] == [] and console_line(page) == "",
+           f"a new session: {page.panel('console-state')}, line {console_line(page)!r}")
+
+
+@test
+def two_tabs_keep_each_others_work_and_each_its_own_session(ctx):
+    lessons = {lesson["name"]: lesson for lesson in json.loads((ctx.page_dir.parent / "web-build" / "modules"
+                                                               / "lessons.json").read_text(encoding="utf-8"))}
+    taken = []
+    for width, height, dark in ((1280, 800, False), (1280, 800, True), (360, 740, False), (360, 740, True)):
+        name = f"{width}-{'dark' if dark else 'light'}"
+        page = fresh(ctx, "#learn/subs", width=width, height=height, dark=dark)
+        # Tab A: a session, a program, a wrong answer checked.
+        page.show("console")
+        page.eval("document.getElementById('console-line').focus()")
+        type_lines(page, ["1 2 +"])
+        page.set_program("1 . \\ A\n")
+        check(page, "subs", ": CUBE DUP * ;")
+        # Tab B, opened later: it goes on from the newest session and program, A's.
+        tab_a = page.open_beside("#learn/stack", width=width, height=height, dark=dark)
+        expect(page.panel("console-state")["values"] == ["3"], f"{name}: B's session {page.panel('console-state')}")
+        program = page.eval("document.getElementById('program').value")
+        expect(program == "1 . \\ A\n", f"{name}: B's program {program!r}")
+        page.show("console")
+        page.eval("document.getElementById('console-line').focus()")
+        type_lines(page, ["10 20"])
+        page.set_program("2 . \\ B\n")
+        page.show("learn")
+        passed = check(page, "stack", lessons["stack"]["exercise"]["answer"])
+        expect("All" in passed["summary"], f"{name}: B's check {passed}")
+        page.eval("""(() => {
+            const answer = document.getElementById('exercise-subs-answer');
+            answer.value = ': CUBE DUP DUP * * ;';
+            answer.dispatchEvent(new Event('input'));
+        })()""")
+        page.eval("window.dispatchEvent(new Event('pagehide'))")
+        tab_b = page.browser.tab()
+        # Back in A: B's progress shows without a reload; A's session and program are its own.
+        page.switch_to(tab_a)
+        page.wait("!document.querySelector('#lesson-list a[href=\"#learn/stack\"] + .lesson-done').hidden")
+        page.wait("document.getElementById('exercise-subs-answer').value === ': CUBE DUP DUP * * ;'")
+        progress = page.text("lesson-progress")
+        expect(progress.startswith("Exercises done: 1 of"), f"{name}: A's progress {progress!r}")
+        page.show("console")
+        page.eval("document.getElementById('console-line').focus()")
+        type_lines(page, ["5"])
+        expect(page.panel("console-state")["values"] == ["3", "5"], f"{name}: A's session {page.panel('console-state')}")
+        page.show("learn")
+        taken.append(shot(page, f"two-tabs-{name}"))
+        check(page, "arithmetic", lessons["arithmetic"]["exercise"]["answer"])
+        page.eval("window.dispatchEvent(new Event('pagehide'))")
+        # What every tab shares keeps both tabs' work: both exercises passed, the newest answer, both tabs' lines.
+        stored = page.eval("[JSON.parse(localStorage.getItem('forth-tutorial')), JSON.parse(localStorage.getItem('forth-history'))]")
+        expect(sorted(k for k, v in stored[0]["passed"].items() if v) == ["arithmetic", "stack"], f"{name}: {stored[0]}")
+        expect(stored[0]["answers"]["subs"] == ": CUBE DUP DUP * * ;", f"{name}: answers {stored[0]['answers']}")
+        expect(stored[1] == ["1 2 +", "10 20", "5"], f"{name}: the lines for Up {stored[1]}")
+        # A reload of each tab goes on with that tab's own session and program.
+        page.reload()
+        kept_a = [page.panel("console-state")["values"], page.eval("document.getElementById('program').value")]
+        expect(kept_a == [["3", "5"], "1 . \\ A\n"], f"{name}: A after a reload {kept_a}")
+        page.switch_to(tab_b)
+        page.wait("!document.querySelector('#lesson-list a[href=\"#learn/arithmetic\"] + .lesson-done').hidden")
+        page.reload()
+        kept_b = [page.panel("console-state")["values"], page.eval("document.getElementById('program').value"),
+                  page.text("lesson-progress")]
+        expect(kept_b[:2] == [["3", "10", "20"], "2 . \\ B\n"] and kept_b[2].startswith("Exercises done: 2 of"),
+               f"{name}: B after a reload {kept_b}")
+        page.browser.close_tab(tab_a)
+    return f"screenshots {', '.join(taken)}"
+
+
+@test
+def a_link_keeps_the_program_it_replaces(ctx):
+    page = fresh(ctx, width=1280, height=800)
+    page.set_program("1 2 + . \\ mine\n")
+    page.eval(f"location.hash = {js('#p=' + base.b64url(b'6 7 * .'))}")
+    page.wait("document.getElementById('program').value === '6 7 * .'")
+    expect("Your program is kept" in page.text("run-status"), page.text("run-status"))
+
+    def choose_typed():
+        page.eval("""(() => {
+            const choice = document.getElementById('example');
+            choice.value = '(typed)';
+            choice.dispatchEvent(new Event('change'));
+        })()""")
+        return page.eval("document.getElementById('program').value")
+
+    # The way back stays after a reload, and in a tab opened later with a link of its own.
+    page.reload()
+    expect(page.eval("document.getElementById('program').value") == "6 7 * .", "the link's program after a reload")
+    expect(choose_typed() == "1 2 + . \\ mine\n", "the program kept is not in the list after a reload")
+    page.open("#p=" + base.b64url(b"8 ."), width=1280, height=800, keep=True)
+    expect(page.eval("document.getElementById('program').value") == "8 .", "a new tab's link")
+    expect(choose_typed() == "1 2 + . \\ mine\n", "a new tab's link replaced the program without a way back")
+
+
+def newest_in_view(page, what):
+    """The console's log shows its newest line: scrolled to its end, the last line inside the box."""
+    shown = page.eval("""(() => {
+        const log = document.getElementById('console-log');
+        const range = document.createRange();
+        range.selectNodeContents(log);
+        const rects = range.getClientRects();
+        const last = rects[rects.length - 1];
+        const box = log.getBoundingClientRect();
+        return [log.scrollHeight - log.clientHeight - log.scrollTop, last.bottom - box.bottom, last.top - box.top];
+    })()""")
+    expect(shown[0] <= 8 and shown[1] <= 2 and shown[2] >= 0, f"{what}: the newest line is out of view {shown}")
+
+
+@test
+def the_console_log_shows_its_newest_line_unless_the_learner_scrolled_up(ctx):
+    for width, height in ((1280, 800), (360, 740)):
+        page = fresh(ctx, "#learn/stack", width=width, height=height)
+        page.show("console")
+        page.eval("document.getElementById('console-line').focus()")
+        type_lines(page, ["30 0 DO I . CR LOOP"])
+        newest_in_view(page, f"{width}: a long output")
+        # The report and the status under the log make it smaller: it stays at its end.
+        for line in ["1 2 3", ": SQ DUP * ;", "3 SQ .", "3 sq ."]:
+            type_line(page, line)
+            console_idle(page)
+            newest_in_view(page, f"{width}: after {line!r}")
+        page.click("console-restore")
+        wait_console_status(page, "Session restored")
+        newest_in_view(page, f"{width}: after Restore")
+        set_console_line(page, "1 2 + .")
+        for step in range(3):
+            page.click("console-step")
+            console_idle(page)
+            newest_in_view(page, f"{width}: after step {step + 1}")
+        page.click("console-step-line")
+        console_idle(page)
+        newest_in_view(page, f"{width}: after the stepped line ran out")
+        page.eval(f"{example_button('stack', 0, 'Run in the console')}.click()")
+        page.wait("document.getElementById('console-log').textContent.endsWith('1 2 3\\n ok\\n')")
+        newest_in_view(page, f"{width}: after an example sent")
+        # Scrolled up to read: new lines do not take the learner away.
+        page.show("console")
+        page.eval("document.getElementById('console-log').scrollTop = 0")
+        page.wait("document.getElementById('console-log').scrollTop === 0")
+        time.sleep(0.1)  # the scroll event, which the page notes
+        page.eval("document.getElementById('console-line').focus()")
+        type_lines(page, ["7 ."])
+        expect(page.eval("document.getElementById('console-log').scrollTop") == 0, f"{width}: scrolled away from where the learner read")
+        # Back at the end, it follows again.
+        page.eval("const log = document.getElementById('console-log'); log.scrollTop = log.scrollHeight")
+        time.sleep(0.1)
+        type_lines(page, ["8 ."])
+        newest_in_view(page, f"{width}: after scrolling back down")
+
+
+@test
+def run_in_the_console_keeps_a_half_typed_line_for_up_with_a_note(ctx):
+    page = fresh(ctx, "#learn/stack", width=1280, height=800)
+    page.show("console")
+    page.eval("document.getElementById('console-line').focus()")
+    page.browser.type_text("1 2 +")
+    page.eval(f"{example_button('stack', 0, 'Run in the console')}.click()")
+    page.wait("document.getElementById('console-log').textContent.endsWith('1 2 3\\n ok\\n')")
+    expect(console_line(page) == "", f"the line holds {console_line(page)!r}")
+    expect("The line you had typed is kept: Up brings it back." in page.text("console-status"),
+           f"status {page.text('console-status')!r}")
     page.browser.press("ArrowUp", key_code=38)
-    expect(page.eval("document.getElementById('console-line').value") == "3 SQ 4", "Up after a reload")
     page.browser.press("ArrowUp", key_code=38)
-    expect(page.eval("document.getElementById('console-line').value") == ": SQ DUP * ;", "Up again")
-    for dark in (True,):
-        page.open(width=1280, height=800, dark=dark, keep=True)
-        shot(page, "restore-after-reload-1280-dark")
-    return "screenshots restore-after-reload-1280-light, -dark"
+    expect(console_line(page) == "1 2 +", f"Up brings back {console_line(page)!r}")
 
 
 # Run in the page before its own script: storage that is off, or that throws when written.
@@ -545,7 +777,8 @@ def check(page, lesson, answer):
     return page.eval(f"""(() => {{
         const section = document.querySelector('#lesson-{lesson} .exercise');
         return {{hint: !section.querySelector('.exercise-hint').hidden, model: !section.querySelector('.model').hidden,
-                 reports: [...section.querySelectorAll('.check .report')].map((r) => r.textContent)}};
+                 reports: [...section.querySelectorAll('.check .report')].map((r) => r.textContent),
+                 summary: section.querySelector('.status').textContent}};
     }})()""")
 
 
@@ -588,9 +821,10 @@ def an_exercise_made_at_make_opens_from_its_link_and_checks_answers(ctx):
     page.eval(f"location.hash = {js(link[link.index('#'):])}")
     page.wait("document.getElementById('shared-heading').textContent === 'Square it'")
     cases = [  # an answer, what the status starts with, failures listed
-        (": SQ DUP * ;", "Every check passed", 0),
-        (": SQ DUP + ;", "2 checks failed", 2),
-        (": SQ 1 0 / ;", "2 checks failed", 2),
+        # Three checks: the two check lines, and the stack the answer leaves (the form's default).
+        (": SQ DUP * ;", "All 3 checks passed", 0),
+        (": SQ DUP + ;", "1 of 3 checks passed. Failed: check 1, check 2.", 2),
+        (": SQ 1 0 / ;", "1 of 3 checks passed. Failed: check 1, check 2.", 2),
     ]
     for answer, status, failures in cases:
         page.eval(f"""(() => {{
@@ -698,7 +932,7 @@ def screenshots_of_an_error_and_a_stepped_example_light_dark_and_on_a_phone(ctx)
 
 
 @test
-def screenshots_of_the_first_view_a_lesson_and_restore_after_a_reload(ctx):
+def screenshots_of_the_first_view_a_lesson_and_the_session_after_a_reload(ctx):
     taken = []
     for width, height in ((1280, 800), (360, 740)):
         for dark in (False, True):
@@ -711,12 +945,10 @@ def screenshots_of_the_first_view_a_lesson_and_restore_after_a_reload(ctx):
             page.show("console")
             page.eval("document.getElementById('console-line').focus()")
             type_lines(page, [": SQ DUP * ;", "3 SQ 4"])
-            page.eval("window.dispatchEvent(new Event('pagehide'))")
-            page.open(width=width, height=height, dark=dark, keep=True)
-            page.click("console-restore")
-            page.wait("/Session restored/.test(document.getElementById('console-status').textContent)")
+            page.reload()
+            page.wait("/Page reloaded/.test(document.getElementById('console-log').textContent)")
             expect(page.overflow() <= 0, f"{name}: {page.overflow()} px wider than the window")
-            taken.append(shot(page, f"restored-after-reload-{name}"))
+            taken.append(shot(page, f"session-after-reload-{name}"))
     return f"screenshots {', '.join(taken)}"
 
 

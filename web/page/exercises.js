@@ -2,7 +2,7 @@
 // passes in the function that runs lines, so node runs the same code in the tests
 // (tests/docs/exercises_test.mjs, over every lesson's model and wrong answers).
 //
-// An exercise: {title, task, checks: [{line, expect, stack}], stack, prints, lines}, where
+// An exercise: {title, task, checks: [{line, expect, stack}], stack, prints, lines, hint}, where
 //   checks   each line runs after the answer in a fresh engine; expect is exactly what that
 //            line alone writes, its " ok" included (a lesson's exercise calls it output);
 //            stack, if given, the data stack it must leave
@@ -12,6 +12,7 @@
 //   prints   if given, exactly what the answer's lines must write, the " ok" after each
 //            line left out ("" for nothing)
 //   lines    if given, how many lines (blank ones not counted) the answer must have
+//   hint     if given, a hint offered after a failed check (text)
 // A failure is {what, text}: what names the check as the lessons' wrong blocks do
 // ("lines", "error", "prints", "stack", "check N", "check N stack"), text says in words
 // what differed. scripts/lessons.py reads the same checks from the lesson files.
@@ -135,15 +136,32 @@ export async function checkAnswer(runAnswer, exercise, answerText) {
     return {passed: failures.length === 0, failures, own, checks};
 }
 
-// A result in words: that every check passed, or each failure's text.
-export function summary(result) {
-    if (result.passed) return 'Every check passed.';
-    return `${plural(result.failures.length, 'check', 'checks')} failed. ${result.failures.map((failure) => failure.text).join(' ')}`;
+// What was checked, counted: each check line (with the stack it must leave, if any) and
+// each thing the exercise asks of the answer's own lines (how many, what they write, the
+// stack they leave). {passed, total}, passed the number of those with no failure.
+export function tally(exercise, result) {
+    const own = ['lines', 'prints', 'stack'].filter((key) => exercise[key] !== undefined && exercise[key] !== null);
+    const total = exercise.checks.length + own.length;
+    if (result.failures.some((failure) => failure.what === 'error')) return {passed: 0, total};
+    const failed = new Set(result.failures.map((failure) => failure.what.replace(/^(check \d+) stack$/, '$1')));
+    return {passed: total - failed.size, total};
+}
+
+// A result in words: that every check passed, how many did and which failed, or why none
+// could run. The failures are named as the lessons' wrong blocks name them.
+export function summary(exercise, result) {
+    const {passed, total} = tally(exercise, result);
+    if (result.passed) {
+        return `${total === 1 ? 'The check passed.' : `All ${total} checks passed.`} Well done: this exercise is done.`;
+    }
+    const ended = result.failures.find((failure) => failure.what === 'error');
+    if (ended) return ended.text;
+    return `${passed} of ${plural(total, 'check', 'checks')} passed. Failed: ${result.failures.map((failure) => failure.what).join(', ')}.`;
 }
 
 // ---- Links: #exercise=DATA, DATA the base64url (no padding) of the exercise as UTF-8 JSON.
 
-const FIELDS = new Set(['title', 'task', 'checks', 'stack', 'prints', 'lines']);
+const FIELDS = new Set(['title', 'task', 'checks', 'stack', 'prints', 'lines', 'hint']);
 const CHECK_FIELDS = new Set(['line', 'expect', 'stack']);
 const VALUE = /^-?[0-9][0-9.]*(?:e[+-][0-9]+)?$/;  // a value as . writes it
 
@@ -180,6 +198,7 @@ export function validateExercise(exercise) {
     if (exercise.lines !== undefined && !(Number.isInteger(exercise.lines) && exercise.lines > 0)) {
         return problem('its number of lines is not a whole number above 0');
     }
+    if (exercise.hint !== undefined && typeof exercise.hint !== 'string') return problem('its hint is not text');
     return null;
 }
 
@@ -192,7 +211,7 @@ function toBase64Url(bytes) {
 // DATA for "#exercise=DATA"; throws an Error if the exercise is not valid or too large.
 export function encodeExerciseLink(exercise) {
     const kept = {};
-    for (const key of ['title', 'task', 'checks', 'stack', 'prints', 'lines']) {
+    for (const key of ['title', 'task', 'checks', 'stack', 'prints', 'lines', 'hint']) {
         if (exercise[key] !== undefined && exercise[key] !== null) kept[key] = exercise[key];
     }
     kept.checks = (exercise.checks || []).map((check) => {
