@@ -508,6 +508,7 @@ def two_tabs_keep_each_others_work_and_each_its_own_session(ctx):
         type_lines(page, ["5"])
         expect(page.panel("console-state")["values"] == ["3", "5"], f"{name}: A's session {page.panel('console-state')}")
         page.show("learn")
+        page.eval("document.getElementById('lesson-menu').open = true; document.querySelector('.side-pane').scrollTop = 0")
         taken.append(shot(page, f"two-tabs-{name}"))
         check(page, "arithmetic", lessons["arithmetic"]["exercise"]["answer"])
         page.eval("window.dispatchEvent(new Event('pagehide'))")
@@ -869,6 +870,194 @@ def an_exercise_made_at_make_opens_from_its_link_and_checks_answers(ctx):
     expect(shown_views(page)[0] == "tutorial", f"back: {shown_views(page)}")
 
 
+# ---- Smaller things found
+
+
+@test
+def stop_of_a_stepped_line_shows_the_stack_its_note_speaks_of(ctx):
+    page = fresh(ctx, width=1280, height=800)
+    page.show("console")
+    page.eval("document.getElementById('console-line').focus()")
+    type_lines(page, ["1 2"])
+    page.browser.type_text("3 4 + 5")
+    for _ in range(3):  # the line begun, then 3 and 4 run: + waits
+        page.click("console-step")
+        console_idle(page)
+    stepped = page.panel("console-state")
+    expect((stepped["values"], stepped["marked"]) == (["1", "2", "3", "4"], "+"), f"stepping: {stepped}")
+    page.click("console-stop")
+    wait_console_status(page, "Stopped")
+    stopped = page.panel("console-state")
+    expect((stopped["values"], stopped["marked"]) == (stepped["values"], stepped["marked"])
+           and "last step" in stopped["note"], f"after Stop: {stopped}")
+    # A line stopped while it ran without steps: the state after the line before, as its note says.
+    page.click("console-restore")
+    wait_console_status(page, "Session restored")
+    set_console_line(page, "")
+    type_line(page, ENDLESS.strip())
+    page.wait("!document.getElementById('console-stop').disabled")
+    page.click("console-stop")
+    wait_console_status(page, "Stopped")
+    stopped = page.panel("console-state")
+    expect(stopped["values"] == ["1", "2"] and "before the line that was stopped" in stopped["note"], f"{stopped}")
+
+
+@test
+def at_1280_a_stepped_program_keeps_its_narration_and_a_failed_run_its_report_in_view(ctx):
+    page = fresh(ctx, width=1280, height=800)
+    page.show("program")
+    page.set_program("30 0 DO I . CR LOOP\n: SQ DUP * ;\n2 SQ .\n")
+    page.click("step")
+    page.wait_program_idle()
+    page.click("step-line")
+    page.wait_program_idle()
+    for step in range(4):
+        page.click("step")
+        page.wait_program_idle()
+        expect(page.text("run-status").startswith("Stepping."), page.text("run-status"))
+        expect(on_screen(page, "#run-status"), f"step {step + 1}: the narration is out of view")
+    page.set_program("40 0 DO I . CR LOOP\n1 0 /\n")
+    page.click("run")
+    page.wait_run_end()
+    expect(on_screen(page, "#run-report"), "the report of the failed run is out of view")
+
+
+@test
+def at_360_a_code_line_that_wraps_shows_as_one_line(ctx):
+    for dark in (False, True):
+        page = fresh(ctx, "#learn/arithmetic", width=360, height=740, dark=dark)
+        shown = page.eval("""(() => {
+            const line = [...document.querySelectorAll('#lesson-arithmetic .example .code .code-line')]
+                .find((l) => l.textContent.startsWith('3 8 - . 5 MINUS'));
+            line.scrollIntoView({block: 'center'});
+            const range = document.createRange();
+            range.selectNodeContents(line);
+            const rows = new Map();  // the top of each row -> where its text starts
+            for (const r of range.getClientRects()) {
+                const top = Math.round(r.top);
+                rows.set(top, Math.min(rows.get(top) ?? Infinity, r.left));
+            }
+            const starts = [...rows.entries()].sort((a, b) => a[0] - b[0]).map(([, left]) => left);
+            return {rows: starts.length, indent: starts[1] - starts[0], mark: getComputedStyle(line).backgroundImage};
+        })()""")
+        expect(shown["rows"] >= 2 and shown["indent"] >= 8 and "gradient" in shown["mark"],
+               f"a wrapped line: {shown}")
+        page.shot(f"wrapped-code-line-360-{'dark' if dark else 'light'}")
+    return "screenshots wrapped-code-line-360-light, -dark"
+
+
+def exercise_link(exercise):
+    return "#exercise=" + base64.urlsafe_b64encode(json.dumps(exercise).encode()).decode().rstrip("=")
+
+
+# What a shared exercise's learner sees when a check fails: its blanks, its report, its hint.
+BLANKS = {"title": "Two numbers", "task": "Define SHOW, which writes 1 and 2.\nLeave the stack as you found it.",
+          "checks": [{"line": "SHOW", "expect": "1 2  ok"}, {"line": "3 SQUARE .", "expect": "9  ok"}],
+          "stack": "", "hint": "The dot writes a number and then one blank."}
+
+
+def check_shared(page, answer):
+    page.eval(f"""(() => {{
+        const box = document.getElementById('shared-answer');
+        box.value = {js(answer)};
+        box.dispatchEvent(new Event('input'));
+        [...document.querySelectorAll('#shared .bar button')].find((b) => b.textContent === 'Check').click();
+    }})()""")
+    page.wait("!/Checking/.test(document.querySelector('#shared-body .status').textContent)", 20)
+    return page.text("shared-body")
+
+
+@test
+def a_failed_shared_exercise_shows_both_outputs_its_report_and_its_hint(ctx):
+    taken = []
+    for width, height in ((1280, 800), (360, 740)):
+        for dark in (False, True):
+            name = f"{width}-{'dark' if dark else 'light'}"
+            page = fresh(ctx, exercise_link(BLANKS), width=width, height=height, dark=dark)
+            # The task as written, line break kept.
+            task = page.eval("document.querySelector('#shared .task').innerText")
+            expect(task == BLANKS["task"], f"{name}: the task shows as {task!r}")
+            check_shared(page, ': SHOW ." 1  2 " ;\n: SQUARE * ;')
+            found = page.eval("""(() => {
+                const body = document.getElementById('shared-body');
+                return {
+                    summary: body.querySelector('.status').textContent,
+                    failures: [...body.querySelectorAll('.failures li')].map((li) => li.innerText),
+                    pairs: [...body.querySelectorAll('.check')].map((c) => [...c.querySelectorAll('.code')].map((p) => p.textContent)),
+                    reports: [...body.querySelectorAll('.check .report')].map((r) => r.textContent),
+                    own: [...body.querySelectorAll('.own-check')].map((r) => r.className),
+                    hint: !body.querySelector('.exercise-hint').hidden,
+                };
+            })()""")
+            expect(found["summary"] == "1 of 3 checks passed. Failed: check 1, check 2.", f"{name}: {found['summary']!r}")
+            # Two blanks where one belongs: shown as written, not collapsed.
+            expect('wrote "1  2 ok", but it must write "1 2  ok"' in found["failures"][0], f"{name}: {found['failures']}")
+            expect(found["pairs"][0] == ["1 2  ok", "1  2 ok"], f"{name}: check 1 side by side {found['pairs'][0]}")
+            expect(len(found["reports"]) == 1 and "Stack underflow" in found["reports"][0], f"{name}: {found['reports']}")
+            expect(found["own"] == ["own-check passed"] and found["hint"], f"{name}: {found}")
+            page.eval("document.querySelector('#shared .exercise-hint').open = true")
+            if width > 1000:
+                page.eval("document.querySelector('.side-pane').scrollTop = document.querySelector('#shared .check-results').offsetTop - 100")
+                page.shot(f"shared-exercise-failed-{name}")
+                taken.append(f"shared-exercise-failed-{name}")
+            else:
+                taken.append(shot(page, f"shared-exercise-failed-{name}"))
+            expect(page.overflow() <= 0, f"{name}: {page.overflow()} px wider than the window")
+    return f"screenshots {', '.join(taken)}"
+
+
+@test
+def the_exercise_maker_puts_each_label_by_its_own_field(ctx):
+    for width, height in ((1280, 800), (360, 740)):
+        page = fresh(ctx, "#make", width=width, height=height)
+        fields = page.eval("""[...document.querySelectorAll('#shared .maker-field')].map((field) => {
+            const label = field.querySelector('label').getBoundingClientRect();
+            const control = field.querySelector('input, textarea').getBoundingClientRect();
+            return [field.querySelector('label').textContent, label.bottom <= control.top + 1 && Math.abs(label.left - control.left) <= 2];
+        })""")
+        expect(fields and all(above for _, above in fields), f"{width}: labels and fields {fields}")
+        boxes = page.eval("""[...document.querySelectorAll('#shared .exercise-maker input[type=checkbox]')].map((box) => {
+            const b = box.getBoundingClientRect();
+            const label = box.labels.length === 1 ? box.labels[0] : null;
+            const l = label && label.getBoundingClientRect();
+            return [box.labels.length, label && label.textContent, Math.round(b.top), Boolean(l) && l.left >= b.right && l.top < b.bottom];
+        })""")
+        expect(len(boxes) == 3 and all(count == 1 and beside for count, _, _, beside in boxes)
+               and len({text for _, text, _, _ in boxes}) == 3 and len({top for _, _, top, _ in boxes}) == 3,
+               f"{width}: check boxes {boxes}")
+
+
+@test
+def step_on_an_empty_line_says_to_type_one_first(ctx):
+    page = fresh(ctx, width=1280, height=800)
+    page.show("console")
+    expect(page.eval("document.getElementById('console-line').placeholder") != "", "the empty line says nothing")
+    log = console_log(page)
+    page.click("console-step")
+    expect(page.text("console-status").startswith("Type a line first"), page.text("console-status"))
+    set_console_line(page, "   ")
+    page.browser.press("F10", key_code=121)
+    expect(page.text("console-status").startswith("Type a line first") and console_log(page) == log,
+           f"{page.text('console-status')!r}, log {console_log(page)!r}")
+
+
+@test
+def lessons_keep_blanks_in_inline_code_name_the_page_and_lead_an_unknown_name_to_the_list(ctx):
+    page = fresh(ctx, "#learn/stack", width=1280, height=800)
+    blank = page.eval("""(() => {
+        const code = [...document.querySelectorAll('#lesson-stack .lesson-body p code')].find((c) => c.textContent === ' ok');
+        return code ? [code.querySelectorAll('.end-blank').length, getComputedStyle(code).fontFamily] : null;
+    })()""")
+    expect(blank is not None and blank[0] == 1 and "mono" in blank[1], f"` ok` in the text: {blank}")
+    expect(page.eval("document.title").startswith("Numbers and the stack"), page.eval("document.title"))
+    page.eval("location.hash = '#learn/loops'")
+    page.wait("document.title.startsWith('Counted loops')")
+    page.eval("location.hash = '#learn/nope'")
+    page.wait("!document.getElementById('lesson-not-found').hidden")
+    expect(page.eval("document.getElementById('lesson-menu').open"), "the list of lessons is closed")
+    expect(on_screen(page, "#lesson-list a[href='#learn/stack']"), "the list is not in view")
+
+
 # ---- axe-core
 
 
@@ -888,6 +1077,17 @@ def end_console_with_an_error(page):
     type_lines(page, [": SQ DUP * ;"])
     type_line(page, "2 SQ 0 /")
     page.wait("/exit status 1/.test(document.getElementById('console-status').textContent)")
+
+
+def reload_after_an_error(page):
+    end_console_with_an_error(page)
+    page.reload()
+    wait_console_status(page, "Session restored")
+
+
+def fail_the_shared_exercise(page):
+    check_shared(page, ': SHOW ." 1  2 " ;\n: SQUARE * ;')
+    page.eval("document.querySelector('#shared .exercise-hint').open = true")
 
 
 def show_reference(page):
@@ -966,6 +1166,11 @@ def axe_finds_no_violation_in_any_state(ctx):
         ("a console line stepped at 360 px", "", step_a_console_line, 360, 740),
         ("an example stepped at 360 px", "", step_an_example, 360, 740),
         ("the reference at 360 px", "", show_reference, 360, 740),
+        ("a reload after an error", "", reload_after_an_error, 1280, 800),
+        ("a reload after an error at 360 px", "", reload_after_an_error, 360, 740),
+        ("a shared exercise failed", exercise_link(BLANKS), fail_the_shared_exercise, 1280, 800),
+        ("a shared exercise failed at 360 px", exercise_link(BLANKS), fail_the_shared_exercise, 360, 740),
+        ("the form to make an exercise at 360 px", "#make", None, 360, 740),
     ]
     found = []
     for dark in (False, True):
@@ -976,8 +1181,14 @@ def axe_finds_no_violation_in_any_state(ctx):
             violations = axe_violations(page, ctx)
             if violations:
                 found.append(f"{name}{' (dark)' if dark else ''}: {violations}")
+        # The help page, the README as a page of its own.
+        for width, height in ((1280, 800), (360, 740)):
+            page.browser.open(ctx.page_url().replace("index.html", "help.html"), width=width, height=height, dark=dark)
+            violations = axe_violations(page, ctx)
+            if violations:
+                found.append(f"help.html at {width} px{' (dark)' if dark else ''}: {violations}")
     expect(not found, "\n".join(found))
-    return f"{2 * len(states)} states"
+    return f"{2 * (len(states) + 2)} states"
 
 
 def main():

@@ -59,6 +59,7 @@ let restorable = null;
 let runningTimer = null;
 let lastEcho = null;        // the log's echo of the line that runs
 let standingNote = '';      // said in the status after each line, until the learner enters one
+let restoredAfter = null;   // why the session is being restored, when not by Restore session
 
 // A line that takes a while says so (a quick one must not make the status flicker).
 const runningNoteDelay = 300;  // ms
@@ -205,8 +206,10 @@ export function stopSession() {
     lineInput.focus();
 }
 
-function restoreSession() {
+// after: why, when it is not the learner's Restore (a reload).
+function restoreSession(after = null) {
     if (restorable === null) return;
+    restoredAfter = after;
     const {lines, line} = restorable;
     openSession('Restored session');
     sessionLines = lines.slice();
@@ -235,8 +238,8 @@ function sessionRestored(state, kind) {
         : ' The line you had typed is back in the line.';
     setRestorable(null);
     consoleScreen.addMarked(`[Session restored: ${what} before ran again; their output is not shown again.]\n`, 'note');
-    consoleStatus.textContent = `Session restored: ${what} that ran before ran again in a new session, so ` +
-        `its definitions, stacks and open loops are as they were.${back}`;
+    consoleStatus.textContent = `${restoredAfter ? `${restoredAfter} ` : ''}Session restored: ${what} that ran ` +
+        `before ran again in a new session, so its definitions, stacks and open loops are as they were.${back}`;
     consolePanel.show(state, 'As the restored session stands.');
     runQueued();
 }
@@ -354,7 +357,7 @@ export function resumeConsole() {
     if (kept.restorable) setRestorable({lines: kept.restorable.lines, line: kept.restorable.line, why: kept.restorable.why});
     const {lines, line, end} = kept.session;
     if ((end === 'error' || end === 'stop') && restorable !== null) {
-        restoreSession();
+        restoreSession(`The page was reloaded after the session had ended ${end === 'stop' ? 'with Stop' : 'with an error'}.`);
     } else if (end === 'quit' || end === 'error' || end === 'stop' || (lines.length === 0 && sessionsShown === 0)) {
         startSession();
     } else {

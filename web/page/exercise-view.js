@@ -83,13 +83,14 @@ function showResult(parts, exercise, result) {
             got.append(element('p', 'not-run', 'Not run: your lines had ended the run.'));
         } else {
             got.append(learnCodeBlock(ran.got, 'code ran'));
-            if (ran.report) {
-                got.append(element('p', 'caption', 'and the check line reported:'),
-                    learnCodeBlock(ran.report.replace(/\n$/, ''), 'code report'));
-            }
         }
         pair.append(wanted, got);
         item.append(head, pair);
+        // Under both, as wide as the check: a report's excerpts keep their columns best there.
+        if (ran.got !== null && ran.report) {
+            item.append(element('p', 'caption', 'and the check line reported:'),
+                learnCodeBlock(ran.report.replace(/\n$/, ''), 'code report'));
+        }
         list.append(item);
     });
     parts.results.append(list);

@@ -16,6 +16,7 @@
 // A failure is {what, text}: what names the check as the lessons' wrong blocks do
 // ("lines", "error", "prints", "stack", "check N", "check N stack"), text says in words
 // what differed. scripts/lessons.py reads the same checks from the lesson files.
+import {fromBase64, toBase64Url} from './base64url.js';
 
 export const LINK_LIMIT = 16 * 1024;  // characters of link data: a task and its checks, never a program
 const TITLE_LIMIT = 200;
@@ -202,12 +203,6 @@ export function validateExercise(exercise) {
     return null;
 }
 
-function toBase64Url(bytes) {
-    let binary = '';
-    for (const byte of bytes) binary += String.fromCharCode(byte);
-    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
-}
-
 // DATA for "#exercise=DATA"; throws an Error if the exercise is not valid or too large.
 export function encodeExerciseLink(exercise) {
     const kept = {};
@@ -239,9 +234,7 @@ export function decodeExerciseLink(text) {
     }
     let exercise;
     try {
-        const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
-        const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
-        exercise = JSON.parse(new TextDecoder('utf-8', {fatal: true}).decode(bytes));
+        exercise = JSON.parse(new TextDecoder('utf-8', {fatal: true}).decode(fromBase64(text)));
     } catch (error) {
         throw new Error('This exercise link is damaged: its data does not read as an exercise. Was it cut or changed?');
     }
