@@ -183,7 +183,7 @@ function openSession(rule) {
     showReport(consoleReport, '');
 }
 
-export function startSession() {
+function startSession() {
     openSession('New session');
     sentLines = 0;
     sessionLines = [];

@@ -140,7 +140,7 @@ export async function checkAnswer(runAnswer, exercise, answerText) {
 // What was checked, counted: each check line (with the stack it must leave, if any) and
 // each thing the exercise asks of the answer's own lines (how many, what they write, the
 // stack they leave). {passed, total}, passed the number of those with no failure.
-export function tally(exercise, result) {
+function tally(exercise, result) {
     const own = ['lines', 'prints', 'stack'].filter((key) => exercise[key] !== undefined && exercise[key] !== null);
     const total = exercise.checks.length + own.length;
     if (result.failures.some((failure) => failure.what === 'error')) return {passed: 0, total};

@@ -4,14 +4,14 @@
 // again at every keystroke). Copy link is the program part's. Tests: tests/web/.
 import {fromBase64, toBase64Url} from './base64url.js';
 
-export function encodeProgram(text) {
+function encodeProgram(text) {
     return toBase64Url(new TextEncoder().encode(text));
 }
 
 // The program's text, or null when the fragment holds none that can be read. Besides
 // base64url, the standard alphabet (+ and /, = padding) is taken too, as other tools write
 // it, and so is either one percent-encoded, as some mail and chat programs pass links on.
-export function decodeProgram(encoded) {
+function decodeProgram(encoded) {
     try {
         encoded = decodeURIComponent(encoded);
     } catch (error) {

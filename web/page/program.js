@@ -292,7 +292,7 @@ function isExample(text) {
     return forthExamples.some((e) => e.text === text);
 }
 
-export function showProgram(text) {
+function showProgram(text) {
     editor.value = text;
     showEditorMarks([]);
     const example = forthExamples.find((e) => e.text === text);
@@ -369,7 +369,7 @@ function keptPrograms() {
 
 // Puts the program of the tab's last visit (or the newest of any tab's) back in the
 // editor, with the one it had kept; false when none was kept.
-export function showKeptProgram() {
+function showKeptProgram() {
     const kept = keptPrograms();
     if (kept === null) return false;
     if (kept.typed !== null && kept.typed.trim() !== '') {

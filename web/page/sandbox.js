@@ -56,7 +56,7 @@ class LearnSandbox {
 // learn.css: a line that wraps shows as one), each blank that ends a line wrapped in a span
 // that makes it visible (a blank there can matter: see the lesson on lines). The text read
 // back from the element is unchanged.
-export function showLearnText(element, text) {
+function showLearnText(element, text) {
     element.textContent = '';
     for (const line of text.split(/(?<=\n)/)) {
         const row = document.createElement('span');
@@ -67,7 +67,7 @@ export function showLearnText(element, text) {
 }
 
 // Appends text to element, its blanks before a line end (or at its very end) in spans that show them.
-export function markEndBlanks(element, text) {
+function markEndBlanks(element, text) {
     const parts = text.split(/( +)(?=\n|$)/);
     parts.forEach((part, i) => {
         if (i % 2 === 0) {
@@ -131,7 +131,7 @@ export async function showSandboxRun(result, input, expected, captions) {
 }
 
 // The data stack a run left, each value as `.` writes it, bottom first.
-export function stackLeft(data, ended) {
+function stackLeft(data, ended) {
     const left = document.createElement('p');
     left.className = 'stack-left';
     const what = ended ? 'The stack as the run ended:' : 'It leaves on the stack (bottom first):';
@@ -160,4 +160,4 @@ export async function runAnswer(programText) {
 
 // The one sandbox of the page: the examples of the tutorial and of the reference, and the
 // checks of the exercises, take their turns in it.
-export const learnSandbox = new LearnSandbox(5000);  // ms: an example takes a few; an endless loop never ends
+const learnSandbox = new LearnSandbox(5000);  // ms: an example takes a few; an endless loop never ends

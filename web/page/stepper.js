@@ -17,7 +17,7 @@ function storedText(state, [from, to]) {
 }
 
 // Where the run stands before the waiting token: the token, its place, and what it runs in.
-export function describeStep(state) {
+function describeStep(state) {
     if (!state || !state.token) return 'The line has run to its end.';
     let where = placeText(state, state.token[0]);
     const innermost = state.calls[0];
@@ -33,7 +33,7 @@ export function describeStep(state) {
 // defined a sub, went into a sub's body, back out of it, or back to the start of a loop.
 // ran: {kind: 'number'} | {kind: 'builtin', word} | {kind: 'sub', name}, as the engine
 // recorded the step's last token; null when the step ran nothing.
-export function describeMove(previous, state, ran) {
+function describeMove(previous, state, ran) {
     if (!previous || !previous.token || !state || !ran) return '';
     if (ran.kind === 'builtin' && ran.word === ':' && state.subs.length > previous.subs.length) {
         const sub = state.subs[state.subs.length - 1];
@@ -61,7 +61,7 @@ export function describeMove(previous, state, ran) {
 // {step, rest, stop, restLabel}, what its buttons do. The page's style sheet fixes it at
 // the bottom of a narrow screen, and hides it on a wide one, where the part's own buttons
 // and panel show.
-export function makeStepDock(container, name, actions) {
+function makeStepDock(container, name, actions) {
     const dock = element('div', 'step-dock');
     dock.setAttribute('role', 'region');
     dock.setAttribute('aria-label', `${name}: stepping`);
