@@ -69,6 +69,18 @@ def on_screen(page, selector):
     }})()""")
 
 
+def element_shot(page, element, name):
+    """A picture of one element (a JavaScript expression for it), whole, as the page lays it out."""
+    x, y, width, height = page.eval(f"""(() => {{
+        const r = ({element}).getBoundingClientRect();
+        return [r.left + scrollX, r.top + scrollY, r.width, r.height];
+    }})()""")
+    data = page.browser.send("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True,
+                                                      "clip": {"x": x, "y": y, "width": width, "height": height, "scale": 1}})
+    page.ctx.shot_dir.mkdir(parents=True, exist_ok=True)
+    (page.ctx.shot_dir / f"{name}.png").write_bytes(base64.b64decode(data["data"]))
+
+
 def shown_views(page):
     return page.eval("""['shared', 'tutorial', 'reference', 'console-part', 'program-part']
         .filter((id) => document.getElementById(id).getClientRects().length > 0)""")
@@ -942,7 +954,8 @@ def at_360_a_code_line_that_wraps_shows_as_one_line(ctx):
         })()""")
         expect(shown["rows"] >= 2 and shown["indent"] >= 8 and "gradient" in shown["mark"],
                f"a wrapped line: {shown}")
-        page.shot(f"wrapped-code-line-360-{'dark' if dark else 'light'}")
+        element_shot(page, "[...document.querySelectorAll('#lesson-arithmetic .example')][3]",
+                     f"wrapped-code-line-360-{'dark' if dark else 'light'}")
     return "screenshots wrapped-code-line-360-light, -dark"
 
 
@@ -1173,20 +1186,26 @@ def axe_finds_no_violation_in_any_state(ctx):
         ("the form to make an exercise at 360 px", "#make", None, 360, 740),
     ]
     found = []
-    for dark in (False, True):
-        for name, fragment, action, width, height in states:
-            page = fresh(ctx, fragment, width=width, height=height, dark=dark)
-            if action:
-                action(page)
+
+    def in_light_and_dark(page, name):
+        # The same state in either colour scheme, switched where it stands (Chromium's own command).
+        for dark in (False, True):
+            page.browser.send("Emulation.setEmulatedMedia", {"features": [
+                {"name": "prefers-color-scheme", "value": "dark" if dark else "light"}]})
+            page.wait(f"matchMedia('(prefers-color-scheme: dark)').matches === {js(dark)}")
             violations = axe_violations(page, ctx)
             if violations:
                 found.append(f"{name}{' (dark)' if dark else ''}: {violations}")
-        # The help page, the README as a page of its own.
-        for width, height in ((1280, 800), (360, 740)):
-            page.browser.open(ctx.page_url().replace("index.html", "help.html"), width=width, height=height, dark=dark)
-            violations = axe_violations(page, ctx)
-            if violations:
-                found.append(f"help.html at {width} px{' (dark)' if dark else ''}: {violations}")
+
+    for name, fragment, action, width, height in states:
+        page = fresh(ctx, fragment, width=width, height=height)
+        if action:
+            action(page)
+        in_light_and_dark(page, name)
+    # The help page, the README as a page of its own.
+    for width, height in ((1280, 800), (360, 740)):
+        page.browser.open(ctx.page_url().replace("index.html", "help.html"), width=width, height=height)
+        in_light_and_dark(page, f"help.html at {width} px")
     expect(not found, "\n".join(found))
     return f"{2 * (len(states) + 2)} states"
 
