@@ -81,6 +81,19 @@ def element_shot(page, element, name):
     (page.ctx.shot_dir / f"{name}.png").write_bytes(base64.b64decode(data["data"]))
 
 
+def four_views():
+    """(width, height, dark, name): 1280x800 and 360x740, each light and dark."""
+    for width, height in ((1280, 800), (360, 740)):
+        for dark in (False, True):
+            yield width, height, dark, f"{width}-{'dark' if dark else 'light'}"
+
+
+def to_console(page):
+    """The console shown, its line with the focus."""
+    page.show("console")
+    page.eval("document.getElementById('console-line').focus()")
+
+
 def shown_views(page):
     return page.eval("""['shared', 'tutorial', 'reference', 'console-part', 'program-part']
         .filter((id) => document.getElementById(id).getClientRects().length > 0)""")
@@ -316,8 +329,7 @@ def an_example_steps_in_place_and_says_what_each_step_did(ctx):
 @test
 def stepping_says_what_the_engine_ran_not_what_the_token_reads(ctx):
     page = fresh(ctx, width=1280, height=800)
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     # A sub named LOOP: its token reads LOOP, but it runs the sub, which lies before the DO.
     type_lines(page, [": LOOP 1 ;"])
     page.browser.type_text("2 0 DO I LOOP")
@@ -336,8 +348,7 @@ def stepping_says_what_the_engine_ran_not_what_the_token_reads(ctx):
 @test
 def try_it_keeps_a_half_typed_line_where_up_brings_it_back(ctx):
     page = fresh(ctx, width=1280, height=800)
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     page.browser.type_text("1 2 +")
     page.show("reference")
     page.eval("""[...document.querySelectorAll('#word-list .word')].find((e) => e.querySelector('h3').textContent === 'SWAP')
@@ -380,8 +391,7 @@ def wait_console_status(page, pattern):
 @test
 def a_reload_goes_on_with_the_session_under_the_log_of_the_last_visit(ctx):
     page = fresh(ctx, "#learn/subs", width=1280, height=800)
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     type_lines(page, [": SQ DUP * ;", "3 SQ 4"])
     page.browser.type_text("half typed")
     page.set_program(": TWICE 2 * ;\n5 TWICE .\n")
@@ -428,35 +438,31 @@ def a_reload_goes_on_with_the_session_under_the_log_of_the_last_visit(ctx):
 @test
 def a_reload_after_an_error_brings_the_session_back_as_restore_would(ctx):
     taken = []
-    for width, height in ((1280, 800), (360, 740)):
-        for dark in (False, True):
-            name = f"{width}-{'dark' if dark else 'light'}"
-            page = fresh(ctx, width=width, height=height, dark=dark)
-            page.show("console")
-            page.eval("document.getElementById('console-line').focus()")
-            type_lines(page, [": SQ DUP * ;", "7 SQ"])
-            type_line(page, "2 SQ 0 /")
-            wait_console_status(page, "exit status 1")
-            log = console_log(page)
-            page.reload()
-            wait_console_status(page, "Session restored")
-            # The last visit's log with its error, then the session before the failing line,
-            # and that line in the line to be fixed.
-            expect(console_log(page).startswith(log) and "Division by zero" in log, repr(console_log(page)))
-            expect(console_line(page) == "2 SQ 0 /", f"the line to fix: {console_line(page)!r}")
-            shown = page.panel("console-state")
-            expect((shown["values"], shown["subLabels"]) == (["49"], ["body of SQ"]), f"{name}: {shown}")
-            expect(page.overflow() <= 0, f"{name}: {page.overflow()} px wider than the window")
-            newest_in_view(page, f"{name}, after the reload")
-            taken.append(shot(page, f"reload-after-error-{name}"))
+    for width, height, dark, name in four_views():
+        page = fresh(ctx, width=width, height=height, dark=dark)
+        to_console(page)
+        type_lines(page, [": SQ DUP * ;", "7 SQ"])
+        type_line(page, "2 SQ 0 /")
+        wait_console_status(page, "exit status 1")
+        log = console_log(page)
+        page.reload()
+        wait_console_status(page, "Session restored")
+        # The last visit's log with its error, then the session before the failing line,
+        # and that line in the line to be fixed.
+        expect(console_log(page).startswith(log) and "Division by zero" in log, repr(console_log(page)))
+        expect(console_line(page) == "2 SQ 0 /", f"the line to fix: {console_line(page)!r}")
+        shown = page.panel("console-state")
+        expect((shown["values"], shown["subLabels"]) == (["49"], ["body of SQ"]), f"{name}: {shown}")
+        expect(page.overflow() <= 0, f"{name}: {page.overflow()} px wider than the window")
+        newest_in_view(page, f"{name}, after the reload")
+        taken.append(shot(page, f"reload-after-error-{name}"))
     return f"screenshots {', '.join(taken)}"
 
 
 @test
 def a_session_stopped_or_ended_with_quit_comes_back_after_a_reload(ctx):
     page = fresh(ctx, width=1280, height=800)
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     type_lines(page, ["1 2"])
     type_line(page, ENDLESS.strip())
     page.wait("!document.getElementById('console-stop').disabled")
@@ -481,12 +487,10 @@ def two_tabs_keep_each_others_work_and_each_its_own_session(ctx):
     lessons = {lesson["name"]: lesson for lesson in json.loads((ctx.page_dir.parent / "web-build" / "modules"
                                                                / "lessons.json").read_text(encoding="utf-8"))}
     taken = []
-    for width, height, dark in ((1280, 800, False), (1280, 800, True), (360, 740, False), (360, 740, True)):
-        name = f"{width}-{'dark' if dark else 'light'}"
+    for width, height, dark, name in four_views():
         page = fresh(ctx, "#learn/subs", width=width, height=height, dark=dark)
         # Tab A: a session, a program, a wrong answer checked.
-        page.show("console")
-        page.eval("document.getElementById('console-line').focus()")
+        to_console(page)
         type_lines(page, ["1 2 +"])
         page.set_program("1 . \\ A\n")
         check(page, "subs", ": CUBE DUP * ;")
@@ -495,8 +499,7 @@ def two_tabs_keep_each_others_work_and_each_its_own_session(ctx):
         expect(page.panel("console-state")["values"] == ["3"], f"{name}: B's session {page.panel('console-state')}")
         program = page.eval("document.getElementById('program').value")
         expect(program == "1 . \\ A\n", f"{name}: B's program {program!r}")
-        page.show("console")
-        page.eval("document.getElementById('console-line').focus()")
+        to_console(page)
         type_lines(page, ["10 20"])
         page.set_program("2 . \\ B\n")
         page.show("learn")
@@ -515,8 +518,7 @@ def two_tabs_keep_each_others_work_and_each_its_own_session(ctx):
         page.wait("document.getElementById('exercise-subs-answer').value === ': CUBE DUP DUP * * ;'")
         progress = page.text("lesson-progress")
         expect(progress.startswith("Exercises done: 1 of"), f"{name}: A's progress {progress!r}")
-        page.show("console")
-        page.eval("document.getElementById('console-line').focus()")
+        to_console(page)
         type_lines(page, ["5"])
         expect(page.panel("console-state")["values"] == ["3", "5"], f"{name}: A's session {page.panel('console-state')}")
         page.show("learn")
@@ -587,8 +589,7 @@ def newest_in_view(page, what):
 def the_console_log_shows_its_newest_line_unless_the_learner_scrolled_up(ctx):
     for width, height in ((1280, 800), (360, 740)):
         page = fresh(ctx, "#learn/stack", width=width, height=height)
-        page.show("console")
-        page.eval("document.getElementById('console-line').focus()")
+        to_console(page)
         type_lines(page, ["30 0 DO I . CR LOOP"])
         newest_in_view(page, f"{width}: a long output")
         # The report and the status under the log make it smaller: it stays at its end.
@@ -628,8 +629,7 @@ def the_console_log_shows_its_newest_line_unless_the_learner_scrolled_up(ctx):
 @test
 def run_in_the_console_keeps_a_half_typed_line_for_up_with_a_note(ctx):
     page = fresh(ctx, "#learn/stack", width=1280, height=800)
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     page.browser.type_text("1 2 +")
     page.eval(f"{example_button('stack', 0, 'Run in the console')}.click()")
     page.wait("document.getElementById('console-log').textContent.endsWith('1 2 3\\n ok\\n')")
@@ -669,8 +669,7 @@ def storage_that_is_off_full_or_unreadable_gives_a_quiet_note_and_the_page_works
         page.browser.send("Page.navigate", {"url": ctx.page_url() + f"?{name}#learn/stack"})
         page.wait("document.readyState === 'complete' && location.hash === '#learn/stack'")
         page.wait("document.getElementById('console-log').textContent.startsWith('FORTH')")
-        page.show("console")
-        page.eval("document.getElementById('console-line').focus()")
+        to_console(page)
         type_line(page, "2 3 + .")
         page.wait("document.getElementById('console-log').textContent.endsWith('2 3 + .\\n5  ok\\n')")
         page.set_program("1 .\n")  # a write, for the storage that is full
@@ -727,8 +726,7 @@ def a_line_that_does_not_fit_is_marked_as_its_message_says(ctx):
     expect(marks == [["failing", "2 " * 299 + "2 "]], f"marks {marks}")
     expect("line 2" in page.panel("program-state")["note"], page.panel("program-state")["note"])
     # In the console: the line that did not fit, marked where the log shows it.
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     type_lines(page, [": A " + "1 " * 250 + ";"])
     type_line(page, "2 " * 300)
     page.wait("/exit status 1/.test(document.getElementById('console-status').textContent)")
@@ -748,8 +746,7 @@ def a_bad_link_says_so_where_it_is_seen_and_leaves_no_example_in_the_editor(ctx)
 @test
 def long_rows_wrap_in_the_console_log_and_the_output(ctx):
     page = fresh(ctx, width=1280, height=800)
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     type_line(page, "20000 0 DO I . LOOP")
     page.wait("document.getElementById('console-log').textContent.endsWith(' ok\\n')", timeout=20)
     page.show("program")
@@ -766,8 +763,7 @@ def long_rows_wrap_in_the_console_log_and_the_output(ctx):
 @test
 def a_new_session_is_set_apart_in_the_log(ctx):
     page = fresh(ctx, width=1280, height=800)
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     type_lines(page, ["1 ."])
     page.click("console-new")
     page.wait("(document.getElementById('console-log').textContent.match(/FORTH-Interpreter/g) || []).length === 2")
@@ -840,13 +836,7 @@ def an_exercise_made_at_make_opens_from_its_link_and_checks_answers(ctx):
         (": SQ 1 0 / ;", "1 of 3 checks passed. Failed: check 1, check 2.", 2),
     ]
     for answer, status, failures in cases:
-        page.eval(f"""(() => {{
-            const box = document.getElementById('shared-answer');
-            box.value = {js(answer)};
-            box.dispatchEvent(new Event('input'));
-            [...document.querySelectorAll('#shared .bar button')].find((b) => b.textContent === 'Check').click();
-        }})()""")
-        page.wait("!/Checking/.test(document.querySelector('#shared-body .status').textContent)", 20)
+        check_shared(page, answer)
         shown = page.eval("[document.querySelector('#shared-body .status').textContent, "
                           "document.querySelectorAll('#shared-body .failures li').length]")
         expect(shown[0].startswith(status) and shown[1] == failures, f"{answer!r}: {shown}")
@@ -888,8 +878,7 @@ def an_exercise_made_at_make_opens_from_its_link_and_checks_answers(ctx):
 @test
 def stop_of_a_stepped_line_shows_the_stack_its_note_speaks_of(ctx):
     page = fresh(ctx, width=1280, height=800)
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     type_lines(page, ["1 2"])
     page.browser.type_text("3 4 + 5")
     for _ in range(3):  # the line begun, then 3 and 4 run: + waits
@@ -977,45 +966,42 @@ def check_shared(page, answer):
         [...document.querySelectorAll('#shared .bar button')].find((b) => b.textContent === 'Check').click();
     }})()""")
     page.wait("!/Checking/.test(document.querySelector('#shared-body .status').textContent)", 20)
-    return page.text("shared-body")
 
 
 @test
 def a_failed_shared_exercise_shows_both_outputs_its_report_and_its_hint(ctx):
     taken = []
-    for width, height in ((1280, 800), (360, 740)):
-        for dark in (False, True):
-            name = f"{width}-{'dark' if dark else 'light'}"
-            page = fresh(ctx, exercise_link(BLANKS), width=width, height=height, dark=dark)
-            # The task as written, line break kept.
-            task = page.eval("document.querySelector('#shared .task').innerText")
-            expect(task == BLANKS["task"], f"{name}: the task shows as {task!r}")
-            check_shared(page, ': SHOW ." 1  2 " ;\n: SQUARE * ;')
-            found = page.eval("""(() => {
-                const body = document.getElementById('shared-body');
-                return {
-                    summary: body.querySelector('.status').textContent,
-                    failures: [...body.querySelectorAll('.failures li')].map((li) => li.innerText),
-                    pairs: [...body.querySelectorAll('.check')].map((c) => [...c.querySelectorAll('.code')].map((p) => p.textContent)),
-                    reports: [...body.querySelectorAll('.check .report')].map((r) => r.textContent),
-                    own: [...body.querySelectorAll('.own-check')].map((r) => r.className),
-                    hint: !body.querySelector('.exercise-hint').hidden,
-                };
-            })()""")
-            expect(found["summary"] == "1 of 3 checks passed. Failed: check 1, check 2.", f"{name}: {found['summary']!r}")
-            # Two blanks where one belongs: shown as written, not collapsed.
-            expect('wrote "1  2 ok", but it must write "1 2  ok"' in found["failures"][0], f"{name}: {found['failures']}")
-            expect(found["pairs"][0] == ["1 2  ok", "1  2 ok"], f"{name}: check 1 side by side {found['pairs'][0]}")
-            expect(len(found["reports"]) == 1 and "Stack underflow" in found["reports"][0], f"{name}: {found['reports']}")
-            expect(found["own"] == ["own-check passed"] and found["hint"], f"{name}: {found}")
-            page.eval("document.querySelector('#shared .exercise-hint').open = true")
-            if width > 1000:
-                page.eval("document.querySelector('.side-pane').scrollTop = document.querySelector('#shared .check-results').offsetTop - 100")
-                page.shot(f"shared-exercise-failed-{name}")
-                taken.append(f"shared-exercise-failed-{name}")
-            else:
-                taken.append(shot(page, f"shared-exercise-failed-{name}"))
-            expect(page.overflow() <= 0, f"{name}: {page.overflow()} px wider than the window")
+    for width, height, dark, name in four_views():
+        page = fresh(ctx, exercise_link(BLANKS), width=width, height=height, dark=dark)
+        # The task as written, line break kept.
+        task = page.eval("document.querySelector('#shared .task').innerText")
+        expect(task == BLANKS["task"], f"{name}: the task shows as {task!r}")
+        check_shared(page, ': SHOW ." 1  2 " ;\n: SQUARE * ;')
+        found = page.eval("""(() => {
+            const body = document.getElementById('shared-body');
+            return {
+                summary: body.querySelector('.status').textContent,
+                failures: [...body.querySelectorAll('.failures li')].map((li) => li.innerText),
+                pairs: [...body.querySelectorAll('.check')].map((c) => [...c.querySelectorAll('.code')].map((p) => p.textContent)),
+                reports: [...body.querySelectorAll('.check .report')].map((r) => r.textContent),
+                own: [...body.querySelectorAll('.own-check')].map((r) => r.className),
+                hint: !body.querySelector('.exercise-hint').hidden,
+            };
+        })()""")
+        expect(found["summary"] == "1 of 3 checks passed. Failed: check 1, check 2.", f"{name}: {found['summary']!r}")
+        # Two blanks where one belongs: shown as written, not collapsed.
+        expect('wrote "1  2 ok", but it must write "1 2  ok"' in found["failures"][0], f"{name}: {found['failures']}")
+        expect(found["pairs"][0] == ["1 2  ok", "1  2 ok"], f"{name}: check 1 side by side {found['pairs'][0]}")
+        expect(len(found["reports"]) == 1 and "Stack underflow" in found["reports"][0], f"{name}: {found['reports']}")
+        expect(found["own"] == ["own-check passed"] and found["hint"], f"{name}: {found}")
+        page.eval("document.querySelector('#shared .exercise-hint').open = true")
+        if width > 1000:
+            page.eval("document.querySelector('.side-pane').scrollTop = document.querySelector('#shared .check-results').offsetTop - 100")
+            page.shot(f"shared-exercise-failed-{name}")
+            taken.append(f"shared-exercise-failed-{name}")
+        else:
+            taken.append(shot(page, f"shared-exercise-failed-{name}"))
+        expect(page.overflow() <= 0, f"{name}: {page.overflow()} px wider than the window")
     return f"screenshots {', '.join(taken)}"
 
 
@@ -1085,8 +1071,7 @@ def axe_violations(page, ctx):
 
 
 def end_console_with_an_error(page):
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     type_lines(page, [": SQ DUP * ;"])
     type_line(page, "2 SQ 0 /")
     page.wait("/exit status 1/.test(document.getElementById('console-status').textContent)")
@@ -1115,8 +1100,7 @@ def step_an_example(page):
 
 
 def step_a_console_line(page):
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     page.browser.type_text("3 0 DO I . LOOP")
     page.click("console-step")
     console_idle(page)
@@ -1125,43 +1109,38 @@ def step_a_console_line(page):
 @test
 def screenshots_of_an_error_and_a_stepped_example_light_dark_and_on_a_phone(ctx):
     taken = []
-    for width, height in ((1280, 800), (360, 740)):
-        for dark in (False, True):
-            name = f"{width}-{'dark' if dark else 'light'}"
-            page = fresh(ctx, "#learn/loops", width=width, height=height, dark=dark)
-            end_console_with_an_error(page)
-            expect(page.overflow() <= 0, f"{name}, an error: {page.overflow()} px wider than the window")
-            taken.append(shot(page, f"error-{name}"))
-            step_an_example(page)
-            page.show("learn")
-            page.eval(f"{example('loops', 0)}.querySelector('.stepper').scrollIntoView({{block: 'center'}})")
-            expect(page.overflow() <= 0, f"{name}, an example stepped: {page.overflow()} px wider than the window")
-            if width > 1000:  # the pane scrolled to the example; a phone's picture shows the whole page
-                page.shot(f"example-stepped-{name}")
-                taken.append(f"example-stepped-{name}")
-            else:
-                taken.append(shot(page, f"example-stepped-{name}"))
+    for width, height, dark, name in four_views():
+        page = fresh(ctx, "#learn/loops", width=width, height=height, dark=dark)
+        end_console_with_an_error(page)
+        expect(page.overflow() <= 0, f"{name}, an error: {page.overflow()} px wider than the window")
+        taken.append(shot(page, f"error-{name}"))
+        step_an_example(page)
+        page.show("learn")
+        page.eval(f"{example('loops', 0)}.querySelector('.stepper').scrollIntoView({{block: 'center'}})")
+        expect(page.overflow() <= 0, f"{name}, an example stepped: {page.overflow()} px wider than the window")
+        if width > 1000:  # the pane scrolled to the example; a phone's picture shows the whole page
+            page.shot(f"example-stepped-{name}")
+            taken.append(f"example-stepped-{name}")
+        else:
+            taken.append(shot(page, f"example-stepped-{name}"))
     return f"screenshots {', '.join(taken)}"
 
 
 @test
 def screenshots_of_the_first_view_a_lesson_and_the_session_after_a_reload(ctx):
     taken = []
-    for width, height in ((1280, 800), (360, 740)):
-        for dark in (False, True):
-            name = f"{width}-{'dark' if dark else 'light'}"
-            page = fresh(ctx, width=width, height=height, dark=dark)
-            taken.append(shot(page, f"first-view-{name}"))
-            page.eval("location.hash = '#learn/loops'")
-            page.wait("!document.getElementById('lesson-loops').hidden")
-            taken.append(shot(page, f"lesson-{name}"))
-            page.show("console")
-            page.eval("document.getElementById('console-line').focus()")
-            type_lines(page, [": SQ DUP * ;", "3 SQ 4"])
-            page.reload()
-            page.wait("/Page reloaded/.test(document.getElementById('console-log').textContent)")
-            expect(page.overflow() <= 0, f"{name}: {page.overflow()} px wider than the window")
-            taken.append(shot(page, f"session-after-reload-{name}"))
+    for width, height, dark, name in four_views():
+        page = fresh(ctx, width=width, height=height, dark=dark)
+        taken.append(shot(page, f"first-view-{name}"))
+        page.eval("location.hash = '#learn/loops'")
+        page.wait("!document.getElementById('lesson-loops').hidden")
+        taken.append(shot(page, f"lesson-{name}"))
+        to_console(page)
+        type_lines(page, [": SQ DUP * ;", "3 SQ 4"])
+        page.reload()
+        page.wait("/Page reloaded/.test(document.getElementById('console-log').textContent)")
+        expect(page.overflow() <= 0, f"{name}: {page.overflow()} px wider than the window")
+        taken.append(shot(page, f"session-after-reload-{name}"))
     return f"screenshots {', '.join(taken)}"
 
 
