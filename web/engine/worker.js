@@ -16,15 +16,15 @@
 //                                 token waiting
 //   {kind: 'restore', lines}      a new run that runs these lines without showing their
 //                                 output, so that it is as the run they ran in was
-//   {kind: 'state'}               the state alone
 // Messages back, each with the id of its request: {id, output: bytes}, the output written
 // so far; {id, echo: n} before the output of a program's line n (from 0); then {id, done:
-// true, result}. result holds the engine's result of the last call the request made
-// (ended, status, report, lineInProgress and every other field of it, output aside: that
-// came as it was written), the state (engine.state()) and ran, what the last token run a
-// step at a time ran, read as that token ended (see below). A line, an end or a step for a
-// run that has ended, or one begun while a line is in progress, is {refused: true, state};
-// an engine that throws gives {failed: why}.
+// true, result}. result holds the engine's results of the calls the request made, taken
+// together (see gather): ended, status and report of the last, lineInProgress, and the
+// facts of all of them (written and writtenCut when any call tells them, error, fit,
+// wordsRun); and the state (engine.state()), whose ran tells what the last token run a
+// step at a time ran. The output is not in it: it came as it was written. A line, an end
+// or a step for a run that has ended, or one begun while a line is in progress, is
+// {refused: true, state}; an engine that throws gives {failed: why}.
 'use strict';
 
 // Output goes to the page as soon as it is written, so that a long run shows what it has
@@ -42,14 +42,19 @@ let waiting = [];
 let muted = false;      // a session being restored: its output was shown when it first ran
 let requestId = null;   // the request whose output this is
 
-function sendWaiting() {
-    if (waiting.length === 0) return;
-    const bytes = new Uint8Array(waiting.reduce((size, piece) => size + piece.length, 0));
+function joinBytes(pieces) {
+    const bytes = new Uint8Array(pieces.reduce((size, piece) => size + piece.length, 0));
     let at = 0;
-    for (const piece of waiting) {
+    for (const piece of pieces) {
         bytes.set(piece, at);
         at += piece.length;
     }
+    return bytes;
+}
+
+function sendWaiting() {
+    if (waiting.length === 0) return;
+    const bytes = joinBytes(waiting);
     waiting = [];
     self.postMessage({id: requestId, output: bytes}, [bytes.buffer]);
 }
@@ -87,25 +92,39 @@ function feedProgram(lines, ends) {
     feedEnds = ends;
 }
 
-// What the last token stepped ran. The engine tells it for the line in progress only (none
-// yet in a line just begun), so it is read as soon as a step has run, before the next line
-// of a program is begun.
-let ran = null;
+// A request makes many engine calls (a program's lines, a step and the lines begun after
+// it); their results are gathered into one: written, what the words of every line and step
+// wrote, one after the other (the " ok" and "ERROR: " lines left out), when any of them
+// tells it; the words that ran, each once, in the order they first ran; the error that
+// ended the run; fit false if any line did not fit.
+let gathered;
 
-function stepped(engine, result) {
-    ran = engine.state().ran;
+function gather(result) {
+    if ('written' in result) {
+        gathered.written.push(result.written);
+        if (result.writtenCut) gathered.writtenCut = true;
+    }
+    if (result.error) gathered.error = result.error;
+    if (result.fit === false) gathered.fit = false;
+    for (const word of result.wordsRun || []) if (!gathered.wordsRun.includes(word)) gathered.wordsRun.push(word);
     return result;
+}
+
+function gatheredFacts() {
+    const facts = {error: gathered.error, fit: gathered.fit, wordsRun: gathered.wordsRun};
+    if (gathered.written.length > 0) Object.assign(facts, {written: joinBytes(gathered.written), writtenCut: gathered.writtenCut});
+    return facts;
 }
 
 function advance(engine, result) {
     while (engine.running && !engine.lineInProgress) {
         if (feed.length === 0) {
-            if (feedEnds) result = engine.end();
+            if (feedEnds) result = gather(engine.end());
             break;
         }
         echo();
-        result = engine.beginLine(feed.shift());
-        if (engine.running) result = engine.step(0);  // a line without tokens is over at once
+        result = gather(engine.beginLine(feed.shift()));
+        if (engine.running) result = gather(engine.step(0));  // a line without tokens is over at once
     }
     return result;
 }
@@ -114,23 +133,23 @@ function advance(engine, result) {
 function perform(request, engine) {
     switch (request.kind) {
     case 'run':
-        return engine.run(request.input);
+        return gather(engine.run(request.input));
     case 'start':
-        return engine.start();
+        return gather(engine.start());
     case 'line':
-        return engine.running ? engine.line(request.text) : undefined;
+        return engine.running ? gather(engine.line(request.text)) : undefined;
     case 'end':
-        return engine.running ? engine.end() : undefined;
+        return engine.running ? gather(engine.end()) : undefined;
     case 'program': {
         feedProgram(request.lines, true);
-        let result = engine.start();
+        let result = gather(engine.start());
         if (request.step) return advance(engine, result);
         while (engine.running) {
             if (feed.length === 0) {
-                result = engine.end();
+                result = gather(engine.end());
             } else {
                 echo();
-                result = engine.line(feed.shift());
+                result = gather(engine.line(feed.shift()));
             }
         }
         return result;
@@ -145,7 +164,7 @@ function perform(request, engine) {
         const count = request.count;
         let result;
         do {
-            result = stepped(engine, engine.step(typeof count === 'number' ? count : Infinity));
+            result = gather(engine.step(typeof count === 'number' ? count : Infinity));
             result = advance(engine, result);
         } while (count === 'all' && engine.running && engine.lineInProgress);
         return result;
@@ -153,10 +172,10 @@ function perform(request, engine) {
     case 'restore': {
         muted = true;
         try {
-            let result = engine.start();
+            let result = gather(engine.start());
             for (const line of request.lines) {
                 if (!engine.running) break;
-                result = engine.line(line);
+                result = gather(engine.line(line));
             }
             return result;
         } finally {
@@ -164,8 +183,6 @@ function perform(request, engine) {
             waiting = [];
         }
     }
-    case 'state':
-        return {};
     default:
         throw new Error(`no such request: ${request.kind}`);
     }
@@ -177,13 +194,14 @@ self.onmessage = async function (event) {
     try {
         const engine = await ready;
         requestId = request.id;
-        ran = null;
+        gathered = {written: [], writtenCut: false, error: null, fit: true, wordsRun: []};
         const result = perform(request, engine);
         if (result === undefined) {
             answer = {refused: true, state: engine.state()};
         } else {
-            answer = {...result, lineInProgress: engine.lineInProgress, state: engine.state(), ran};
-            delete answer.output;
+            // run's result has no ended: a whole run always is.
+            answer = {ended: result.ended ?? true, status: result.status, report: result.report,
+                      lineInProgress: engine.lineInProgress, state: engine.state(), ...gatheredFacts()};
         }
     } catch (error) {
         answer = {failed: String(error)};

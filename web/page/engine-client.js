@@ -128,8 +128,4 @@ export class EngineClient {
     restore(lines, options) {
         return this.request({kind: 'restore', lines}, options);
     }
-
-    state() {
-        return this.request({kind: 'state'});
-    }
 }
