@@ -476,7 +476,7 @@ def a_failed_check_says_which_and_shows_both_outputs(ctx):
     ctx.shot("learn-cube-failed-light", "#lesson-subs .exercise")
     # Lines that end the run leave no check to run, and the report says why.
     result = check_answer(ctx, "subs", ": CUBE DUP DUP * * ;\n1 0 /")
-    expect(result["summary"].startswith("Your lines ended the run: <stdin>:2:5: error: Division by zero"),
+    expect(result["summary"].startswith("Your lines ended the run: Division by zero, at line 2, column 5"),
            result["summary"])
     expect(result["own"] in (None, " ok\nERROR: Division by zero\n"), repr(result["own"]))
     expect([c[3] for c in result["checks"]] == [None] * 5, f"checks {result['checks']}")

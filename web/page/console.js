@@ -125,9 +125,9 @@ function sessionEnded(answer, kind) {
     consolePanel.show(answer.state, answer.report
         ? 'The stacks as the failing word found them; the failing token is marked in the source text.'
         : 'As the session left it when it ended.');
-    // An error before any token of the line ran (it did not fit in the source text): the
+    // A line that did not fit in the source text failed before any token of it ran: the
     // line itself is what failed, marked where the log shows it.
-    if (answer.state && answer.state.error && !answer.state.token && lastEcho && lastEcho.isConnected) {
+    if (answer.fit === false && lastEcho && lastEcho.isConnected) {
         lastEcho.classList.add('failing-line');
         consolePanel.note.textContent = 'The error came before any token of the last line ran: that line ' +
             'is marked in the log. It is not in the source text, which was left as it was.';

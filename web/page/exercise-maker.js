@@ -11,11 +11,6 @@ function normalise(text) {
     return text.replace(/\r\n?/g, '\n').replace(/\n+$/, '');
 }
 
-function outputOf(run, index) {
-    const line = run.lines[index];
-    return typeof line === 'string' ? line : line.output;
-}
-
 function stackOf(run) {
     if (!run.state || !Array.isArray(run.state.data)) throw new Error('runAnswer gave no state, so the stack cannot be read');
     const data = run.state.data;
@@ -36,23 +31,21 @@ export async function makeExercise(runAnswer, fields) {
     if (answer.trim() === '') throw new Error('Write a model answer: the checks take what they expect from it.');
     if (lines.length === 0) throw new Error('Write at least one check line, to run after an answer.');
     const count = answer.split('\n').length;
-    const alone = await runAnswer(`${answer}\n\n`);
-    if (alone.lines.length <= count) {
-        const why = alone.report ? alone.report.split('\n')[0] : 'it ended the run';
+    const alone = await runAnswer(answer);
+    if (alone.ended || alone.stopped || alone.failed) {
+        const why = alone.error ? alone.error.message : alone.stopped ? 'it ran too long' : 'it ended the run';
         throw new Error(`The model answer ends the run (${why}), so no check could run after it.`);
     }
     const exercise = {title, task: normalise(fields.task), checks: []};
     const hint = normalise(fields.hint ?? '').trim();
     if (hint !== '') exercise.hint = hint;
-    if (fields.prints) {
-        exercise.prints = alone.lines.slice(0, count).map((_, index) => outputOf(alone, index).replace(/ ok\n$/, '')).join('');
-    }
+    if (fields.prints) exercise.prints = alone.lines.map((line) => line.written).join('');
     if (fields.stack) exercise.stack = stackOf(alone);
     for (const line of lines) {
-        const run = await runAnswer(`${answer}\n${line}\n\n`);
+        const run = await runAnswer(`${answer}\n${line}`);
         if (run.lines.length <= count) throw new Error(`Check line “${line}” did not run.`);
-        const check = {line, expect: outputOf(run, count).replace(/\n$/, '')};
-        if (fields.checkStacks && run.lines.length > count + 1) check.stack = stackOf(run);
+        const check = {line, expect: run.lines[count].output.replace(/\n$/, '')};
+        if (fields.checkStacks && !run.ended) check.stack = stackOf(run);
         exercise.checks.push(check);
     }
     const result = await checkAnswer(runAnswer, exercise, answer);

@@ -50,17 +50,20 @@ function capital(text) {
     return text.charAt(0).toUpperCase() + text.slice(1);
 }
 
-// What the engine ran: each line's output (the result's lines, as strings or {output}),
-// and the data stack as the state holds it, each value as . writes it (null without a
-// state: a check of the stack then throws rather than guess).
+// What the engine ran, as it tells it: each line's output and what its words wrote (the
+// " ok" the interpreter adds left out), whether the lines ended the run (an error, QUIT, a
+// run stopped or an engine that failed) and the error that ended it, and the data stack
+// as the state holds it, each value as . writes it (null without a state: a check of the
+// stack then throws rather than guess).
 function reading(run) {
     if (!run || !Array.isArray(run.lines)) {
-        throw new Error('runAnswer must resolve to {output, status, report, state, lines}: lines, what each line that ran wrote');
+        throw new Error('runAnswer must resolve to {lines, ended, error, report, state}: lines, what each line that ran wrote');
     }
-    const lines = run.lines.map((line) => (typeof line === 'string' ? line : line.output));
     const data = run.state && Array.isArray(run.state.data) ? run.state.data : null;
     const stack = data && data.map((value) => (Array.isArray(value) ? String(value[0]) : String(value)));
-    return {lines, stack, report: run.report || '', stopped: Boolean(run.stopped), failed: run.failed || null};
+    return {lines: run.lines.map((line) => line.output), written: run.lines.map((line) => line.written), stack,
+            ended: Boolean(run.ended || run.stopped || run.failed), error: run.error || null,
+            report: run.report || '', stopped: Boolean(run.stopped), failed: run.failed || null};
 }
 
 function stackOf(run) {
@@ -68,17 +71,20 @@ function stackOf(run) {
     return run.stack;
 }
 
-function firstLine(text) {
-    return text.split('\n')[0];
+// An error as the engine gives it, in words: its message and where it happened.
+function errorText(error) {
+    return error.line === null ? error.message : `${error.message}, at line ${error.line}, column ${error.column}`;
 }
 
 // Runs the answer and every check, and says what failed. runAnswer(text) runs the text's
-// lines in a fresh engine, one after the other, as the tutorial's sandbox does: the text
-// split at each newline, one newline at its very end taken as the end of its last line. Resolves to {passed, failures, own, checks}: own is what the
-// answer's lines wrote (null if they ended the run; then ended is {output, report, stopped},
-// what they wrote up to their end and how it came), checks [{line, expect, got, report}]
-// with got what each check line wrote (null when it did not run), and report its error
-// report when it ended the run with an error.
+// lines in a fresh engine, one after the other, as the tutorial's sandbox does (the text
+// split at each newline, one newline at its very end taken as the end of its last line),
+// and resolves to {lines: [{output, written}], ended, error, report, state, stopped,
+// failed}, as the sandbox's run does. Resolves to {passed, failures, own, checks}: own is
+// what the answer's lines wrote (null if they ended the run; then ended is {output,
+// report, stopped}, what they wrote up to their end and how it came), checks [{line,
+// expect, got, report}] with got what each check line wrote (null when it did not run),
+// and report its error report when it ended the run with an error.
 export async function checkAnswer(runAnswer, exercise, answerText) {
     const answer = answerText.replace(/\r\n?/g, '\n').replace(/\n$/, '');
     const count = answer.split('\n').length;
@@ -91,17 +97,16 @@ export async function checkAnswer(runAnswer, exercise, answerText) {
             fail('lines', `Your answer has ${plural(typed, 'line', 'lines')}, but it must have exactly ${exercise.lines}.`);
         }
     }
-    // An empty line after the answer runs (and writes " ok") only if the answer left the run open.
-    const alone = reading(await runAnswer(`${answer}\n\n`));
-    if (alone.lines.length <= count) {
+    const alone = reading(await runAnswer(answer));
+    if (alone.ended) {
         const how = alone.failed ? `could not run: the engine failed (${alone.failed})`
             : alone.stopped ? 'ran for too long without ending (a loop that never ends?)'
-            : alone.report ? `ended the run: ${firstLine(alone.report)}` : 'ended the run (QUIT)';
+            : alone.error ? `ended the run: ${errorText(alone.error)}` : 'ended the run (QUIT)';
         fail('error', `Your lines ${how}, so nothing after them could run.`);
         return {passed: false, failures, own: null, checks,
                 ended: {output: alone.lines.join(''), report: alone.report, stopped: alone.stopped}};
     }
-    const own = alone.lines.slice(0, count).map((line) => line.replace(/ ok\n$/, '')).join('');
+    const own = alone.written.join('');
     if (exercise.prints !== undefined && exercise.prints !== null && own !== exercise.prints) {
         fail('prints', exercise.prints === ''
             ? `Your lines must write nothing, but they wrote ${quote(own)}.`
@@ -116,7 +121,7 @@ export async function checkAnswer(runAnswer, exercise, answerText) {
     for (const [index, check] of exercise.checks.entries()) {
         const number = index + 1;
         const expect = checks[index].expect;
-        const run = reading(await runAnswer(`${answer}\n${check.line}\n\n`));
+        const run = reading(await runAnswer(`${answer}\n${check.line}`));
         const got = run.lines.length > count ? run.lines[count].replace(/\n$/, '') : null;
         checks[index].got = got;
         checks[index].report = got === null ? '' : run.report;  // the check line's, if it ended the run with an error
@@ -127,7 +132,7 @@ export async function checkAnswer(runAnswer, exercise, answerText) {
         }
         if (check.stack !== undefined && check.stack !== null) {
             const wanted = stackValues(check.stack);
-            if (run.lines.length < count + 2) {
+            if (run.ended) {
                 fail(`check ${number} stack`, `Check ${number} (${check.line}) ended the run, so no stack was left.`);
             } else if (stackOf(run).join(' ') !== wanted.join(' ')) {
                 fail(`check ${number} stack`, `After check ${number} (${check.line}), ${describeStack(run.stack)}, but ${wantedStack(wanted)}.`);

@@ -159,9 +159,9 @@ function showProgramEnd(result) {
         programPanel.show(state, 'As the run left it when it ended.');
         showEditorMarks([]);
     }
-    // An error before any token of its line ran (the line did not fit in the source text):
-    // the line itself is what failed, and the stored text does not hold it.
-    if (state && state.error && !state.token && lineBegun !== null && linesOf(editor.value).join('\n') === programLines.join('\n')) {
+    // A line that did not fit in the source text failed before any token of it ran: the
+    // line itself is what failed, and the stored text does not hold it.
+    if (result.fit === false && lineBegun !== null && linesOf(editor.value).join('\n') === programLines.join('\n')) {
         showEditorMarks([lineRange(lineBegun, 'failing')]);
         programPanel.note.textContent = `The error came before any token of line ${lineBegun + 1} ran: ` +
             'that line is marked in the program. It is not in the source text, which was left as it was.';

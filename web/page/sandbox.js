@@ -17,10 +17,11 @@ class LearnSandbox {
     }
 
     // Runs text as lines typed one after the other at a fresh interpreter (a newline that
-    // ends the text ends its last line). Resolves to {lines, ended, status, report, state,
-    // stopped, failed}: lines, each line that ran with the engine's answer for it ({line,
-    // output: what it wrote as text, the banner not part of any, and the engine's fields:
-    // written, error, fit...}); then how the session stood after the last of them (state:
+    // ends the text ends its last line). Resolves to {lines, ended, status, report, error,
+    // state, stopped, failed}: lines, each line that ran with the engine's answer for it
+    // ({line, output and written as text: what the line wrote, the banner not part of any,
+    // and what its words wrote; and the engine's other fields}); then how the session stood
+    // after the last of them (error: the one that ended it, as the engine gives it; state:
     // the engine's, as the state panel shows it; null when none came); stopped when it ran
     // past the time limit. Lines after the one that ended the run are not run.
     run(text) {
@@ -40,7 +41,8 @@ class LearnSandbox {
                 if (answer.ended || answer.failed || answer.stopped) break;
                 answer = await this.engine.line(line);
                 const last = answer.ended || answer.stopped || answer.failed;
-                ran.push({...answer, line, output: decoder.decode(answer.output, {stream: !last})});
+                ran.push({...answer, line, output: decoder.decode(answer.output, {stream: !last}),
+                          written: answer.written ? new TextDecoder().decode(answer.written) : ''});
             }
         } finally {
             clearTimeout(timer);
@@ -48,7 +50,8 @@ class LearnSandbox {
         // A session left open is ended by the next one's start.
         const ended = Boolean(answer.ended);
         return {lines: ran, ended, status: ended ? answer.status : null, report: answer.report || '',
-                state: answer.state || null, stopped: Boolean(answer.stopped), failed: answer.failed || null};
+                error: answer.error || null, state: answer.state || null, stopped: Boolean(answer.stopped),
+                failed: answer.failed || null};
     }
 }
 

@@ -255,25 +255,10 @@ export class Screen {
 }
 
 // The error report (what the interpreter writes to standard error after an ERROR) in its
-// own block under the output. Its notes wrap to the width of a phone; each excerpt of a
-// source line with the marks under it keeps its columns, scrolled sideways on its own if it
-// is wider than the block, so that the marks stay under their token.
+// own block under the output, its text as written: each excerpt of a source line keeps
+// its columns, with the marks under their token, the block scrolling sideways on its own
+// where a line is wider than it (page.css).
 export function showReport(element, report) {
-    element.textContent = '';
+    element.textContent = report;
     element.hidden = !report;
-    if (!report) return;
-    let excerpt = null;
-    for (const line of report.split(/(?<=\n)/)) {
-        if (/^ +\d* \| /.test(line)) {
-            if (!excerpt) {
-                excerpt = document.createElement('span');
-                excerpt.className = 'excerpt';
-                element.append(excerpt);
-            }
-            excerpt.append(line);
-        } else {
-            excerpt = null;
-            element.append(line);
-        }
-    }
 }

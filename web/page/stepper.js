@@ -31,10 +31,11 @@ function describeStep(state) {
 
 // What the step just taken did, when it did more than move the mark on to the next token:
 // defined a sub, went into a sub's body, back out of it, or back to the start of a loop.
-// ran: {kind: 'number'} | {kind: 'builtin', word} | {kind: 'sub', name}, as the engine
-// recorded the step's last token; null when the step ran nothing.
-function describeMove(previous, state, ran) {
-    if (!previous || !previous.token || !state || !ran) return '';
+// state.ran: {kind: 'number'} | {kind: 'builtin', word} | {kind: 'sub', name}, as the
+// engine recorded the last token run; null when none has run.
+function describeMove(previous, state) {
+    const ran = state && state.ran;
+    if (!previous || !previous.token || !ran) return '';
     if (ran.kind === 'builtin' && ran.word === ':' && state.subs.length > previous.subs.length) {
         const sub = state.subs[state.subs.length - 1];
         return `: defined the sub ${sub.name}: its body is kept in the source text, to be read again ` +
@@ -163,7 +164,7 @@ export class Stepper {
         const state = answer.state;
         this.dock.show(state);
         this.panel.show(state, stepNote);
-        if (this.hooks.narrate) this.hooks.narrate(`${describeMove(this.lastStep, state, answer.ran)}${describeStep(state)}`);
+        if (this.hooks.narrate) this.hooks.narrate(`${describeMove(this.lastStep, state)}${describeStep(state)}`);
         this.lastStep = state;
     }
 
