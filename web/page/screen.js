@@ -255,9 +255,8 @@ export class Screen {
 }
 
 // The error report (what the interpreter writes to standard error after an ERROR) in its
-// own block under the output, its text as written: each excerpt of a source line keeps
-// its columns, with the marks under their token, the block scrolling sideways on its own
-// where a line is wider than it (page.css).
+// own block under the output, its text as written (page.css wraps it). What the page needs
+// of it besides its text comes from the error's facts, never from reading the text.
 export function showReport(element, report) {
     element.textContent = report;
     element.hidden = !report;
