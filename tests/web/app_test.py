@@ -1139,6 +1139,7 @@ def screenshots_of_the_first_view_a_lesson_and_the_session_after_a_reload(ctx):
         type_lines(page, [": SQ DUP * ;", "3 SQ 4"])
         page.reload()
         page.wait("/Page reloaded/.test(document.getElementById('console-log').textContent)")
+        page.show("console")  # the address still opens the lesson, which a phone shows alone
         expect(page.overflow() <= 0, f"{name}: {page.overflow()} px wider than the window")
         taken.append(shot(page, f"session-after-reload-{name}"))
     return f"screenshots {', '.join(taken)}"
