@@ -11,8 +11,8 @@ from a script SIGINT and SIGQUIT are ignored), and the terminal gets a fixed siz
 A test waits on conditions, never on the clock: until the program has taken each key (read
 its bytes, or taken the signal the terminal made of it) and waits for the next, until all it
 wrote has reached this end (fence), until the output holds a text. Each wait has the one
-time-out WAIT. Only a gap that a person's typing makes on purpose is slept: an Escape typed
-alone (Pty.press), keys typed one after the other at typing speed.
+time-out WAIT. Only a gap that a person's typing makes, and that the program must see, is
+slept: after an Escape typed alone (Pty.press), and where a test is about typing speed.
 """
 import fcntl
 import os
@@ -514,7 +514,8 @@ def main():
             else:
                 yield test
 
-    everything = sorted(each(unittest.defaultTestLoader.loadTestsFromModule(sys.modules["__main__"])), key=lambda t: t.id())
+    tests = unittest.defaultTestLoader.loadTestsFromModule(sys.modules["__main__"])
+    everything = sorted(each(tests), key=lambda test: test.id())
     part = unittest.TestSuite(everything[number - 1::count])
     result = unittest.TextTestRunner(verbosity=2).run(part)
     sys.exit(0 if result.wasSuccessful() else 1)
