@@ -823,7 +823,9 @@ class Suspend(WithHome):
         os.kill(pid, signal.SIGSTOP)
         self.assertEqual(job.next_event(), "stopped")
         job.fg()
-        pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read again")
+        # SIGSTOP leaves the terminal as the editor had it: the sign that it goes on is that
+        # it is no longer stopped.
+        pty.wait_for(lambda: not pty.stopped(), "the job to go on")
         screen = Screen(80)
         screen.feed(pty.settle())
         self.assertEqual(screen.lines()[-3:], ["[stopped]", "forth", "2 3 *"])

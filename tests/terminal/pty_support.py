@@ -143,6 +143,11 @@ class Pty:
             return False
         return bool(int(caught, 16) & (1 << (signal_number - 1)))
 
+    def stopped(self):
+        """Whether the reader is stopped (by a signal, or to be traced)."""
+        state = self._reader_state()
+        return state is not None and state[0] in "Tt"
+
     def _waits_for_a_key(self, state):
         """The reader, in this state, has nothing left to do until a key comes: asleep with
         no input queued and no signal pending; or stopped, or ended."""
