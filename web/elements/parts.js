@@ -83,7 +83,7 @@ export function stackLine(container) {
             }
             const list = element('ol');
             list.setAttribute('aria-label', `${values.length} ${values.length === 1 ? 'value' : 'values'}, bottom first`);
-            for (const value of values) list.append(valueCode('li', value));
+            values.forEach((value, i) => list.append(i > 0 ? ' ' : '', valueCode('li', value)));
             line.append(list);
         },
         clear() {
