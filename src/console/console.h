@@ -12,12 +12,8 @@ bool stdout_is_terminal();  // decides unit-buffered (terminal) or fully buffere
 // the plain reader, so that a script sees every byte as it always has.
 std::unique_ptr<LINE_SOURCE> open_standard_input(const RUN_VIEW& view);
 
-// After an error: one key from the controlling terminal (/dev/tty), not echoed, never from
-// standard input. While it waits, "press any key to end the run" stands on the terminal,
-// rubbed out once the key has come. What was typed before the wait began, the rest of a key
-// that sends several bytes, and what is typed in the moment after the key (until the
-// keyboard has been quiet for 0.3 s, at most 2 s) are discarded. The terminal's settings are
-// put back as they were, also when a signal ends the process during the wait. Returns at
-// once when there is no controlling terminal, or when the process is not in the terminal's
-// foreground process group (a run in the background), without touching the terminal.
+// After an error: the key wait. One key from the terminal the process runs in, never from
+// standard input, with a hint on the terminal meanwhile; none when there is no terminal or
+// the run is in the background. POSIX: wait_for_key_on_terminal (platform/terminal.h), which
+// describes it whole; Windows: the console's own (console_windows.cpp).
 void wait_for_key();

@@ -22,6 +22,7 @@
 #include <string>
 #include <windows.h>
 
+#include "console/completion.h"
 #include "console/console_text_windows.h"
 #include "platform/line_input.h"
 
@@ -215,7 +216,7 @@ private:
             SetConsoleCursorPosition(out, start_at);
             write_console(out, line);
             write_console(out, u"\r\n");
-            write_console(out, console_text(list_in_columns(answer.list, static_cast<std::size_t>(width))));
+            write_console(out, console_text(lay_out_in_columns(answer.list, static_cast<std::size_t>(width))));
             write_console(out, line);
             return line;
         }

@@ -115,6 +115,11 @@ KEY KEY_DECODER::alt_key(char32_t character)
     }
 }
 
+KEY KEY_DECODER::after_ctrl_x(KEY_EVENT event)
+{
+    return event.key == KEY::character && event.character == 0x18 ? KEY::exchange_mark : KEY::unknown;
+}
+
 int KEY_DECODER::take(BYTE_SOURCE& source, bool more_of_a_key)
 {
     if (pending_start != pending_end) return pending[pending_start++];

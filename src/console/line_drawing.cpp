@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "console/screen_layout.h"
+#include "platform/signals.h"
 
 namespace line_editing {
 
@@ -109,11 +110,38 @@ void LINE_EDITOR::replace_line(const std::wstring& text, std::size_t cursor)
     move_cursor_to(cursor);
 }
 
+// Below the line: leave_line brings the cursor to the line's end (libedit knows on which
+// row that is), show_listing writes the text list_below left and draws the line again under it.
+unsigned char LINE_EDITOR::leave_line()
+{
+    const LineInfoW* const info = el_wline(editor);
+    saved_cursor = static_cast<std::size_t>(info->cursor - info->buffer);
+    el_cursor(editor, static_cast<int>(info->lastchar - info->cursor));
+    return CC_CURSOR;
+}
+
+unsigned char LINE_EDITOR::show_listing()
+{
+    (void)std::fputs("\n", stdout);  // the terminal, set up for editing, adds the carriage return
+    (void)std::fwrite(listing.data(), 1, listing.size(), stdout);
+    move_cursor_to(saved_cursor);
+    redraw_fresh();
+    return CC_NORM;
+}
+
 // Ctrl-C: as a shell does, "^C" and a fresh line; nothing is stored or run. ed-start-over
 // follows, which forgets where Up and Down had got to.
+unsigned char LINE_EDITOR::interrupt_line()
+{
+    push(STEP::leave_line);
+    push(STEP::drop_line);
+    push(STEP::start_over);
+    return CC_NORM;
+}
+
 unsigned char LINE_EDITOR::drop_line()
 {
-    browse_index = -1;
+    start_browsing();
     (void)std::fputs("^C\n", stdout);
     el_wdeletestr(editor, static_cast<int>(cursor_offset()));  // the cursor is at the end
     redraw_fresh();
@@ -124,35 +152,23 @@ unsigned char LINE_EDITOR::drop_line()
 // would; once resumed, the terminal set up for editing again and the line drawn anew, on
 // the row where the shell left the cursor. When nothing stopped the process (a process
 // group without a shell to resume it is not stopped), the line is still on the screen.
+unsigned char LINE_EDITOR::stop()
+{
+    push(STEP::leave_line);
+    push(STEP::suspend);
+    return CC_NORM;
+}
+
 unsigned char LINE_EDITOR::suspend()
 {
     termios editing{};
     const bool have_editing = ::tcgetattr(STDIN_FILENO, &editing) == 0;
-    write_to_terminal(paste_marks_off, sizeof paste_marks_off - 1);
-    (void)::tcsetattr(STDIN_FILENO, TCSADRAIN, &settings_between_lines);
-    continued = 0;
-    struct sigaction stop{};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    struct sigaction flag{};
-    ::sigaction(SIGTSTP, &stop, &flag);
-    sigset_t unblocked;
-    sigemptyset(&unblocked);
-    sigaddset(&unblocked, SIGTSTP);
-    sigaddset(&unblocked, SIGCONT);
-    sigaddset(&unblocked, SIGWINCH);
-    sigset_t blocked;
-    ::sigprocmask(SIG_UNBLOCK, &unblocked, &blocked);
-    (void)::raise(SIGTSTP);  // unblocked: taken before raise returns, and the process stops here
-    // cppcheck-suppress unreachableCode ; raise returns, once the process is resumed
-    ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
-    ::sigaction(SIGTSTP, &flag, nullptr);
+    const bool resumed = stop_as_ctrl_z_does();
     if (have_editing) (void)::tcsetattr(STDIN_FILENO, TCSADRAIN, &editing);
-    write_to_terminal(paste_marks_on, sizeof paste_marks_on - 1);
+    write_to(STDOUT_FILENO, paste_marks_on, sizeof paste_marks_on - 1);
     move_cursor_to(saved_cursor);
-    if (continued == 0) return CC_CURSOR;
-    continued = 0;
-    window_changed = 0;
+    if (!resumed) return CC_CURSOR;
+    (void)take_window_change();
     el_resize(editor);
     redraw_fresh();
     return CC_NORM;

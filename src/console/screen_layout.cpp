@@ -4,47 +4,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
-
-namespace {
-
-std::string shown(std::string_view name)
-{
-    std::string text;
-    for (const char c : name) {
-        if (c == '\x7F') text += "^?";  // a terminal shows nothing for DEL
-        else text += c;
-    }
-    return text;
-}
-
-}  // namespace
-
-std::string lay_out_in_columns(std::vector<std::string> names, std::size_t width)
-{
-    if (names.empty()) return {};
-    std::sort(names.begin(), names.end());
-    std::size_t longest = 0;
-    for (std::string& name : names) {
-        name = shown(name);
-        longest = std::max(longest, name.size());  // names are ASCII: a byte is a column
-    }
-    // The last column needs no blanks after it; one column is left free at the right, where
-    // a terminal would wrap at once.
-    const std::size_t column_width = longest + 2;
-    const std::size_t fit = width > longest ? (width - 1 - longest) / column_width + 1 : 1;
-    const std::size_t rows = (names.size() + fit - 1) / fit;
-    std::string text;
-    for (std::size_t row = 0; row < rows; ++row) {
-        std::size_t pending_blanks = 0;
-        for (std::size_t i = row; i < names.size(); i += rows) {
-            text.append(pending_blanks, ' ');
-            text += names[i];
-            pending_blanks = column_width - names[i].size();
-        }
-        text += '\n';
-    }
-    return text;
-}
+#include <string>
 
 std::string wrap_words(std::string_view label, std::string_view text, std::size_t width)
 {

@@ -1,40 +1,10 @@
-// What the line editor lays out itself: names in columns as a shell lists them, the stack
-// wrapped at the window's width, and the row of the cursor in a line that wraps, which the
-// redraw after a change of window size depends on.
+// What the line editor lays out itself: the stack wrapped at the window's width, and the row
+// of the cursor in a line that wraps, which the redraw after a change of window size depends on.
 #include <clocale>
 #include <gtest/gtest.h>
 #include <string>
-#include <vector>
 
 #include "console/screen_layout.h"
-
-TEST(ScreenLayout, NamesSortedDownTheColumns)
-{
-    const struct {
-        std::vector<std::string> names;
-        std::size_t width;
-        const char* text;
-    } cases[] = {
-        {{}, 80, ""},
-        {{"DUP"}, 80, "DUP\n"},
-        // Each column as wide as the longest name and two blanks; sorted down, then across.
-        {{"SWAP", "DUP", "OVER", "DROP", "ROT"}, 80, "DROP  DUP   OVER  ROT   SWAP\n"},
-        {{"SWAP", "DUP", "OVER", "DROP", "ROT"}, 20, "DROP  OVER  SWAP\nDUP   ROT\n"},
-        {{"SWAP", "DUP", "OVER", "DROP", "ROT"}, 12, "DROP  ROT\nDUP   SWAP\nOVER\n"},
-        // One column free at the right: 3 names of 4 need 16 columns and a 17th.
-        {{"AAAA", "BBBB", "CCCC"}, 17, "AAAA  BBBB  CCCC\n"},
-        {{"AAAA", "BBBB", "CCCC"}, 16, "AAAA  CCCC\nBBBB\n"},
-        // Narrower than the longest name: one column all the same.
-        {{"SPACES", "CR"}, 3, "CR\nSPACES\n"},
-        // Byte order, as the names are compared: signs, digits, upper case, lower case.
-        {{"b", "B", "+", "a", "/MOD", "."}, 80, "+     .     /MOD  B     a     b\n"},
-        // A terminal shows nothing for DEL: it is listed as ^?.
-        {{"A\x7f", "B"}, 80, "A^?  B\n"},
-        {{"A\x7f", "B", "C"}, 9, "A^?  C\nB\n"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(lay_out_in_columns(c.names, c.width), c.text) << "width " << c.width << ", first " << (c.names.empty() ? "-" : c.names[0]);
-}
 
 TEST(ScreenLayout, WordsWrappedUnderTheirLabel)
 {
