@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "console/history_file.h"
@@ -227,6 +228,72 @@ TEST(HistoryFile, AFailedWriteKeepsTheFileWhole)
     file.add("5 .");  // the writing has ended for the run
     EXPECT_EQ(contents(path), "1 .\n2 .\n");
     EXPECT_EQ(::access((path + "." + std::to_string(::getpid()) + ".tmp").c_str(), F_OK), -1);
+}
+
+static bool is_link(const std::string& path)
+{
+    struct stat status{};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// A history file that is a symbolic link (a dotfiles setup) is written through the link: the
+// link stays, and the file it names gets the lines; relative links, chains of links, and a
+// link to a file not yet made alike.
+TEST(HistoryFile, WrittenThroughASymbolicLink)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it names
+        std::string target;
+    } cases[] = {
+        {"absolute", {{"history", "@/dotfiles/history"}}, "dotfiles/history"},
+        {"relative", {{"history", "../dotfiles/history"}}, "dotfiles/history"},
+        {"a chain", {{"history", "link2"}, {"state/link2", "../dotfiles/history"}}, "dotfiles/history"},
+        {"to a file not yet made", {{"history", "new-history"}}, "state/new-history"},
+    };
+    for (const auto& c : cases) {
+        SCRATCH scratch;
+        ASSERT_EQ(::mkdir((scratch.path + "/state").c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((scratch.path + "/dotfiles").c_str(), 0700), 0);
+        const std::string target = scratch.path + "/" + c.target;
+        if (c.target.starts_with("dotfiles")) write_file(target, "1 .\n");
+        for (const auto& [name, named] : c.links) {
+            const std::string full_name = name.find('/') == std::string::npos ? scratch.path + "/state/" + name : scratch.path + "/" + name;
+            const std::string to = named.starts_with('@') ? scratch.path + named.substr(1) : named;
+            ASSERT_EQ(::symlink(to.c_str(), full_name.c_str()), 0) << c.what;
+        }
+        const std::string path = scratch.path + "/state/history";
+        HISTORY_FILE file{path};
+        file.add("2 .");
+        EXPECT_EQ(file.take_note(), "") << c.what;
+        EXPECT_TRUE(is_link(path)) << c.what;
+        EXPECT_EQ(contents(target), c.target.starts_with("dotfiles") ? "1 .\n2 .\n" : "2 .\n") << c.what;
+        EXPECT_EQ(HISTORY_FILE{path}.lines().back(), "2 .") << c.what;
+    }
+}
+
+// On a full disk, the file behind the link is left whole, and the link stays.
+TEST(HistoryFile, AFailedWriteThroughALinkKeepsBoth)
+{
+    SCRATCH scratch;
+    const std::string target = scratch.path + "/kept";
+    const std::string path = scratch.path + "/history";
+    write_file(target, "1 .\n2 .\n");
+    ASSERT_EQ(::symlink("kept", path.c_str()), 0);
+    HISTORY_FILE file{path};
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    file.add("3 .");
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    (void)std::signal(SIGXFSZ, previous);
+    EXPECT_NE(file.take_note().find("cannot be written"), std::string::npos);
+    EXPECT_TRUE(is_link(path));
+    EXPECT_EQ(contents(target), "1 .\n2 .\n");
+    EXPECT_EQ(::access((target + "." + std::to_string(::getpid()) + ".tmp").c_str(), F_OK), -1);
 }
 
 TEST(HistoryFile, ADirectoryThatCannotBeMade)
