@@ -25,4 +25,8 @@ std::unique_ptr<LINE_SOURCE> open_standard_input(const RUN_VIEW& view)
     return std::make_unique<LINE_READER>(STDIN_FILENO);
 }
 
-void wait_for_key() { wait_for_key_on_terminal(); }
+void after_error()
+{
+    line_editor_after_error();
+    wait_for_key_on_terminal();
+}

@@ -12,8 +12,9 @@ bool stdout_is_terminal();  // decides unit-buffered (terminal) or fully buffere
 // the plain reader, so that a script sees every byte as it always has.
 std::unique_ptr<LINE_SOURCE> open_standard_input(const RUN_VIEW& view);
 
-// After an error: the key wait. One key from the terminal the process runs in, never from
-// standard input, with a hint on the terminal meanwhile; none when there is no terminal or
-// the run is in the background. POSIX: wait_for_key_on_terminal (platform/terminal.h), which
-// describes it whole; Windows: the console's own (console_windows.cpp).
-void wait_for_key();
+// After an error: what the line editor does then (line_editor_after_error), then the key wait:
+// one key from the terminal the process runs in, never from standard input, with a hint on
+// the terminal meanwhile; none when there is no terminal or the run is in the background.
+// POSIX: wait_for_key_on_terminal (platform/terminal.h), which describes it whole; Windows:
+// the console's own (console_windows.cpp).
+void after_error();

@@ -275,7 +275,7 @@ std::unique_ptr<LINE_SOURCE> open_standard_input(const RUN_VIEW& view)
     return std::make_unique<LINE_READER>(_fileno(stdin));
 }
 
-// See key_hint in console.cpp: the same hint, rubbed out the same way.
+// See key_hint in platform/terminal.cpp: the same hint, rubbed out the same way.
 static constexpr std::u16string_view key_hint = u"press any key to end the run";
 static constexpr int quiet_after_key_ms = 300;
 static constexpr int longest_drop_ms = 2000;
@@ -294,7 +294,7 @@ static void drop_keys_that_follow(HANDLE in)
     }
 }
 
-void wait_for_key()
+void after_error()
 {
     // The console the process runs in, whatever standard input is; none: nobody to wait for.
     const HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -39,6 +39,7 @@ enum class KEY : std::uint8_t {
     upper_case_word,     // Alt-U
     lower_case_word,     // Alt-L
     show_subs,           // F2, Alt-T
+    restore_run,         // F3
     exchange_mark,       // Ctrl-X Ctrl-X
     paste_start,         // the terminal's mark before pasted text ("ESC [ 200 ~")
     paste_end,           // and after it ("ESC [ 201 ~")
@@ -62,6 +63,7 @@ struct TERMINAL_CAPABILITY {
 inline constexpr TERMINAL_CAPABILITY terminal_capabilities[] = {
     {"kh", KEY::home}, {"@7", KEY::end},   {"kD", KEY::delete_character}, {"ku", KEY::up},
     {"kd", KEY::down}, {"kl", KEY::left},  {"kr", KEY::right},            {"k2", KEY::show_subs},
+    {"k3", KEY::restore_run},
 };
 
 class KEY_DECODER {

@@ -94,6 +94,8 @@ constexpr KEY_ROW key_table[] = {
      S::leave},
     {ctrl('T'), "Ctrl-T", L"List the data stack and the open loops", own<&E::show_stack>(L"forth-stack"), S::leave},
     {key(KEY::show_subs), "F2, Alt-T", L"List the subs and their text", own<&E::show_subs>(L"forth-subs"), S::leave},
+    {key(KEY::restore_run), "F3", L"Bring back the last run that ended with an error or Ctrl-C",
+     own<&E::restore_run>(L"forth-restore-run"), S::leave},
 
     {ctrl('M'), "Enter", L"Run the line", libedit(L"ed-newline"), S::leave},
     {ctrl('J'), "Ctrl-J", L"Run the line", libedit(L"ed-newline"), S::leave},
@@ -135,6 +137,7 @@ constexpr struct {
     {STEP::drop_line, {own<&E::drop_line>(L"forth-drop-line"), L"Drop the line"}},
     {STEP::start_over, {libedit(L"ed-start-over"), L"A fresh line"}},
     {STEP::suspend, {own<&E::suspend>(L"forth-suspend"), L"Suspend the program"}},
+    {STEP::insert_restored, {own<&E::insert_restored>(L"forth-insert-restored"), L"The line a run brought back ended in"}},
 };
 static_assert(std::size(step_table) == step_count);
 constexpr bool steps_in_order()

@@ -41,6 +41,11 @@ constexpr int history_lines = static_cast<int>(history_file_lines);
 // The private sequence of binding n: the steps are 0 to step_count - 1, then the rows.
 std::wstring private_sequence(std::size_t n) { return L"\x1b[" + std::to_wstring(100 + n) + L"~"; }
 
+// The editor open at the console, for what an error asks of it (line_editor_after_error).
+LINE_EDITOR* open_editor = nullptr;
+
+void save_interrupted_run() { save_this_run(RUN_END::interrupt); }
+
 LINE_EDITOR& editor_of(EditLine* editor)
 {
     void* self = nullptr;
@@ -54,11 +59,14 @@ wchar_t* prompt_of(EditLine* editor) { return editor_of(editor).prompt_text(); }
 }  // namespace
 
 LINE_EDITOR::LINE_EDITOR(const RUN_VIEW& run_view)
-    : view{run_view}, complaints{open_memstream(&complaint_text, &complaint_size)}, history{history_init()},
-      editor{complaints != nullptr ? el_init("forth", stdin, stdout, complaints) : nullptr},
-      history_file{history_file_path(std::getenv("FORTH_HISTORY"), std::getenv("XDG_STATE_HOME"), std::getenv("HOME"))}
+    : view{run_view},
+      history_path{history_file_path(std::getenv("FORTH_HISTORY"), std::getenv("XDG_STATE_HOME"), std::getenv("HOME"))},
+      complaints{open_memstream(&complaint_text, &complaint_size)}, history{history_init()},
+      editor{complaints != nullptr ? el_init("forth", stdin, stdout, complaints) : nullptr}, history_file{history_path}
 {
-    if (editor == nullptr || history == nullptr) return;
+    if (editor == nullptr || history == nullptr || ::tcgetattr(STDIN_FILENO, &user_settings) != 0) return;
+    between_lines = user_settings;
+    between_lines.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
     HistEvent event;
     ::history(history, &event, H_SETSIZE, history_lines);
     ::history(history, &event, H_SETUNIQUE, 1);
@@ -81,6 +89,7 @@ LINE_EDITOR::LINE_EDITOR(const RUN_VIEW& run_view)
         if (el_get(editor, EL_GETTC, capability.name, &sequence) == 0 && sequence != nullptr)
             decoder.add_terminal_key(sequence, capability.key);
     }
+    usable_here = true;
 }
 
 // Each step and each row of the key table gets its private sequence, bound to its function;
@@ -107,8 +116,22 @@ void LINE_EDITOR::bind_keys()
     for (std::size_t i = 0; i < key_count(); ++i) bind(key_row(i).handler);
 }
 
+// From the first line on, the editor stands for the run at the console: its lines are kept for
+// F3, and the terminal is guarded while they run.
+void LINE_EDITOR::take_the_console()
+{
+    open_editor = this;
+    keep_this_run_at(saved_run_path(history_path));
+    guard_terminal_between_lines(user_settings, between_lines, save_interrupted_run);
+}
+
 LINE_EDITOR::~LINE_EDITOR()
 {
+    if (open_editor == this) {
+        open_editor = nullptr;
+        keep_this_run_at("");
+        stop_guarding_terminal();
+    }
     if (editor != nullptr) el_end(editor);
     if (history != nullptr) history_end(history);
     if (complaints != nullptr) (void)std::fclose(complaints);
@@ -117,7 +140,7 @@ LINE_EDITOR::~LINE_EDITOR()
 
 bool LINE_EDITOR::usable() const
 {
-    if (editor == nullptr || history == nullptr) return false;
+    if (!usable_here) return false;
     // An unknown TERM makes libedit fall back to a dumb terminal, where it cannot edit.
     const char* terminal_name = nullptr;
     return el_get(editor, EL_TERMINAL, &terminal_name) == 0 && terminal_name != nullptr &&
@@ -127,9 +150,27 @@ bool LINE_EDITOR::usable() const
 LINE_STATUS LINE_EDITOR::read_line(char* dest, std::size_t room, std::size_t& length)
 {
     length = 0;
-    termios between_lines{};
-    (void)::tcgetattr(STDIN_FILENO, &between_lines);
-    restore_terminal_with(between_lines, paste_marks_off, sizeof paste_marks_off - 1);
+    std::string line;
+    for (;;) {
+        if (take_restored_line(line)) break;
+        const TYPED typed = read_typed_line(line);
+        if (typed == TYPED::line) break;
+        if (typed == TYPED::end) return LINE_STATUS::end;  // Ctrl-D on an empty line
+        if (typed == TYPED::failed) return LINE_STATUS::failed;
+        // F3: the lines of the run brought back come first
+    }
+    keep_line(line);  // before it runs: a run that ends in this line is kept with it
+    if (!line.empty()) last_line_glues = !is_separator(line.back());
+    length = line.size();
+    std::memcpy(dest, line.data(), std::min(length, room));
+    return length > room ? LINE_STATUS::too_long : LINE_STATUS::line;
+}
+
+// One line typed, up to its first NUL (as when read plainly), without its newline.
+LINE_EDITOR::TYPED LINE_EDITOR::read_typed_line(std::string& line)
+{
+    if (open_editor != this) take_the_console();
+    restore_terminal_with(user_settings, paste_marks_off, sizeof paste_marks_off - 1);
     const SIGNALS_WHILE_READING signals;
     terminal.waiting_mask = signals.waiting();
     forget_key_signals();
@@ -137,34 +178,32 @@ LINE_STATUS LINE_EDITOR::read_line(char* dest, std::size_t room, std::size_t& le
     have_editing_settings = false;
     start_browsing();
     write_note(history_file.take_note());  // reading it at the start, below the banner
+    announce_saved_run();
     if (last_line_glues && note_glue()) last_line_glues = false;
+    finish_restoring();
     write_to(STDOUT_FILENO, paste_marks_on, sizeof paste_marks_on - 1);
     int count = 0;
     const char* const text = el_gets(editor, &count);
     const int read_errno = errno;
     write_to(STDOUT_FILENO, paste_marks_off, sizeof paste_marks_off - 1);
+    // Keys typed while the line runs are not echoed: the editor draws them when it reads them.
+    (void)::tcsetattr(STDIN_FILENO, TCSANOW, &between_lines);
     if (text == nullptr) {
-        if (count < 0) {
-            error_number = read_errno;
-            return LINE_STATUS::failed;
-        }
-        return LINE_STATUS::end;  // Ctrl-D on an empty line
+        if (restoring == RESTORING::lines) return TYPED::restore;
+        error_number = read_errno;
+        return count < 0 ? TYPED::failed : TYPED::end;
     }
-    std::string_view line{text, static_cast<std::size_t>(count)};
-    if (line.ends_with('\n')) line.remove_suffix(1);
-    const std::string kept{line.substr(0, line.find('\0'))};
-    if (kept.find_first_not_of(" \t") != std::string::npos) {
+    std::string_view typed{text, static_cast<std::size_t>(count)};
+    if (typed.ends_with('\n')) typed.remove_suffix(1);
+    line = typed.substr(0, typed.find('\0'));
+    if (line.find_first_not_of(" \t") != std::string::npos) {
         HistEvent event;
-        ::history(history, &event, H_ENTER, kept.c_str());
+        ::history(history, &event, H_ENTER, line.c_str());
         // Before the line runs: a line that fails is kept as well, to be fixed in the next run.
-        history_file.add(kept);
+        history_file.add(line);
         write_note(history_file.take_note());
     }
-    line = line.substr(0, line.find('\0'));  // the line ends at its first NUL, as when read plainly
-    if (!line.empty()) last_line_glues = !is_separator(line.back());
-    length = line.size();
-    std::memcpy(dest, line.data(), std::min(length, room));
-    return length > room ? LINE_STATUS::too_long : LINE_STATUS::line;
+    return TYPED::line;
 }
 
 void LINE_EDITOR::push_character(wchar_t character)
@@ -233,6 +272,11 @@ void LINE_EDITOR::write_note(const std::string& note)
 }  // namespace line_editing
 
 using line_editing::LINE_EDITOR;
+
+void line_editor_after_error()
+{
+    if (line_editing::open_editor != nullptr) line_editing::open_editor->after_error();
+}
 
 std::unique_ptr<LINE_SOURCE> open_line_editor(const RUN_VIEW& view)
 {

@@ -2,14 +2,17 @@
 // shell, in every form the usual terminals send them (key_decoder.h): moving by characters
 // and by tokens, Home/End, deleting and killing, Up/Down through the history, Ctrl-R to
 // search it for the text typed, Tab to complete a word's name or list them, Ctrl-T to list
-// the data stack and the open loops, F2 (Alt-T) to list the subs. Ctrl-C drops the line being
-// typed, Ctrl-Z suspends, and a change of window size redraws the line. Pasted text comes as
+// the data stack and the open loops, F2 (Alt-T) to list the subs, F3 to bring back the last
+// run that ended with an error or Ctrl-C (saved_run.h). Ctrl-C drops the line being typed,
+// Ctrl-Z suspends, and a change of window size redraws the line. While a line runs the
+// terminal does not echo: keys typed ahead are drawn once, when the editor reads them. Pasted text comes as
 // text (bracketed paste, asked for only while a line is read). No prompt. The history is
 // kept in a file from run to run (history_file.h); no init file is read, and of the
 // environment only TERM (which the terminal library needs) and the variables that place
 // the history file are. A line it hands out is handled exactly as a line the plain reader
-// hands out. Tests: tests/terminal/line_editing_test.py, tests/terminal/key_fuzz.py,
-// unit/key_decoder_test.cpp, unit/screen_layout_test.cpp, unit/history_file_test.cpp.
+// hands out. Tests: tests/terminal/line_editing_test.py, tests/terminal/restore_run_test.py,
+// tests/terminal/key_fuzz.py, unit/key_decoder_test.cpp, unit/screen_layout_test.cpp,
+// unit/history_file_test.cpp, unit/saved_run_test.cpp.
 #pragma once
 #include <memory>
 #include <string>
@@ -35,3 +38,8 @@ struct RUN_VIEW {
 // when it cannot work there (libedit knows no such terminal, or the build has no line
 // editing), and the plain reader serves instead.
 std::unique_ptr<LINE_SOURCE> open_line_editor(const RUN_VIEW& view);
+
+// After an error, before the key wait: what the editor open at the console (if any) does then.
+// Its run is kept for F3, output of lines brought back with F3 is shown again, and the
+// terminal gets the user's settings back.
+void line_editor_after_error();

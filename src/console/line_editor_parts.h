@@ -17,6 +17,7 @@
 #include "console/history_file.h"
 #include "console/key_decoder.h"
 #include "console/line_editor.h"
+#include "console/saved_run.h"
 #include "platform/terminal.h"
 
 namespace line_editing {
@@ -79,8 +80,9 @@ enum class STEP : unsigned char {
     drop_line,          // Ctrl-C: ^C, and the line is gone
     start_over,
     suspend,            // Ctrl-Z
+    insert_restored,    // F3: the line the run brought back ended in, to be fixed
 };
-inline constexpr std::size_t step_count = static_cast<std::size_t>(STEP::suspend) + 1;
+inline constexpr std::size_t step_count = static_cast<std::size_t>(STEP::insert_restored) + 1;
 
 struct STEP_ROW {
     HANDLER handler;
@@ -112,6 +114,7 @@ public:
 
     bool usable() const;  // libedit found the terminal and can edit on it
     LINE_STATUS read_line(char* dest, std::size_t room, std::size_t& length) override;
+    void after_error();  // see line_editor_after_error
 
     // What libedit calls: the key reader, the prompt, and the editor's own functions.
     int read_character(wchar_t* character);
@@ -137,10 +140,15 @@ public:
     unsigned char drop_line();
     unsigned char stop();
     unsigned char suspend();
+    unsigned char restore_run();
+    unsigned char insert_restored();
 
 private:
+    enum class TYPED : unsigned char { line, restore, end, failed };
     // line_editor.cpp
     void bind_keys();
+    void take_the_console();
+    TYPED read_typed_line(std::string& line);
     void push(STEP step);
     void push_key(std::size_t row);  // row of the key table
     void push_sequence(std::size_t binding);
@@ -162,6 +170,10 @@ private:
     void list_below(std::string text);
     std::string line_state() const;  // the line and the cursor's place in it
     bool note_glue();  // whether there was a note
+    // line_restore.cpp
+    void announce_saved_run();
+    bool take_restored_line(std::string& line);  // false: none (left), or none asked for
+    void finish_restoring();                     // the lines have run: output, note, the last line
     // line_search.cpp
     void take_search_key(KEY_EVENT event);  // the key goes to the search, at search_key
     void start_browsing();  // Up goes from the newest line again
@@ -172,7 +184,11 @@ private:
 
     RUN_VIEW view;
 
-    // line_editor.cpp: libedit, the history, and the reading of keys.
+    // line_editor.cpp: libedit, the history, the terminal, and the reading of keys and lines.
+    const std::string history_path;  // "" for none
+    termios user_settings{};         // the terminal as the user has it
+    termios between_lines{};         // and while a line runs: the same without echo
+    bool usable_here = false;        // libedit and the terminal are set up
     char* complaint_text = nullptr;  // libedit's own messages, in memory: they must never
     std::size_t complaint_size = 0;  // reach standard error, and nobody needs them
     FILE* complaints;
@@ -201,6 +217,12 @@ private:
 
     // line_tokens.cpp
     std::size_t rubout_cursor = 0;    // where Ctrl-W began
+
+    // line_restore.cpp: F3.
+    enum class RESTORING : unsigned char { no, lines, done } restoring = RESTORING::no;
+    SAVED_RUN restored{RUN_END::error, {}, {}};
+    std::size_t restored_next = 0;    // restored.lines[restored_next..] have yet to run
+    bool announced = false;           // the note on a run kept has been given, or was not due
 
     // line_search.cpp: Ctrl-R, Up and Down.
     std::wstring prompt;              // empty but while searching

@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     std::ios::sync_with_stdio(false);
     if (stdout_is_terminal()) std::cout.setf(std::ios::unitbuf);
     const auto input = open_standard_input({word_names, data_stack_text, open_loops_text, subs_text});
-    const int status = run_session(*input, wait_for_key);
+    const int status = run_session(*input, after_error);
     // Output that could not be written (a full disk; a closed pipe when SIGPIPE is ignored)
     // fails the run, however well the program went: a script must not take it for success.
     std::cout.flush();

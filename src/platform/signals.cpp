@@ -25,9 +25,17 @@ termios waiting_saved{};
 const char* waiting_farewell = nullptr;
 std::size_t waiting_farewell_length = 0;
 
+// What guard_terminal_between_lines keeps for its handlers.
+termios user_settings{};
+termios between_settings{};
+void (*interrupt_hook)() = nullptr;
+bool guarding = false;
+
 constexpr int flagged_signals[] = {SIGINT, SIGTSTP, SIGCONT};
 constexpr int ending_signals[] = {SIGHUP, SIGTERM, SIGQUIT};
 constexpr int waiting_ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+constexpr int guarded_signals[] = {SIGINT, SIGTSTP, SIGHUP, SIGTERM, SIGQUIT};
+struct sigaction before_guard[std::size(guarded_signals)]{};
 
 // Only write(2): callable from a handler.
 void write_all(int fd, const char* bytes, std::size_t count)
@@ -66,6 +74,41 @@ void restore_waiting_terminal_and_end(int signal_number)
     write_all(waiting_tty, waiting_farewell, waiting_farewell_length);
     ::tcsetattr(waiting_tty, TCSANOW, &waiting_saved);
     (void)::raise(signal_number);
+}
+
+void end_between_lines(int signal_number)
+{
+    const int saved_errno = errno;
+    if (signal_number == SIGINT) {
+        if (interrupt_hook != nullptr) interrupt_hook();
+        if ((user_settings.c_lflag & (ECHO | ECHOCTL)) == (ECHO | ECHOCTL)) write_all(STDOUT_FILENO, "^C", 2);
+    }
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &user_settings);
+    errno = saved_errno;
+    (void)::raise(signal_number);
+}
+
+// Ctrl-Z while a line runs: stopped as SIGTSTP's default would stop the process, but with the
+// user's settings meanwhile; the handler stays for the next time.
+void stop_between_lines(int /*signal_number*/)
+{
+    const int saved_errno = errno;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &user_settings);
+    struct sigaction stop{};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction handler{};
+    ::sigaction(SIGTSTP, &stop, &handler);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, SIGTSTP);
+    sigset_t blocked;
+    ::sigprocmask(SIG_UNBLOCK, &unblocked, &blocked);
+    (void)::raise(SIGTSTP);  // the process stops here, and goes on once continued
+    ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    ::sigaction(SIGTSTP, &handler, nullptr);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &between_settings);
+    errno = saved_errno;
 }
 
 struct sigaction handler_action(void (*handler)(int), bool ends)
@@ -121,6 +164,27 @@ SIGNALS_WHILE_READING::~SIGNALS_WHILE_READING()
     ::sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
     for (std::size_t i = 0; i < std::size(flagged_signals); ++i) ::sigaction(flagged_signals[i], &previous_flagged[i], nullptr);
     for (std::size_t i = 0; i < std::size(ending_signals); ++i) ::sigaction(ending_signals[i], &previous_ending[i], nullptr);
+}
+
+void guard_terminal_between_lines(const termios& user, const termios& between, void (*before_interrupt)())
+{
+    user_settings = user;
+    between_settings = between;
+    interrupt_hook = before_interrupt;
+    if (guarding) return;
+    guarding = true;
+    const struct sigaction ending = handler_action(end_between_lines, true);
+    const struct sigaction stop = handler_action(stop_between_lines, false);
+    for (std::size_t i = 0; i < std::size(guarded_signals); ++i)
+        ::sigaction(guarded_signals[i], guarded_signals[i] == SIGTSTP ? &stop : &ending, &before_guard[i]);
+}
+
+void stop_guarding_terminal()
+{
+    if (!guarding) return;
+    guarding = false;
+    for (std::size_t i = 0; i < std::size(guarded_signals); ++i) ::sigaction(guarded_signals[i], &before_guard[i], nullptr);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &user_settings);
 }
 
 bool take_interrupt()

@@ -40,6 +40,15 @@ private:
     struct sigaction previous_ending[3]{};
 };
 
+// While a line runs (between two lines the editor reads), from now until stop_guarding_terminal:
+// the terminal's settings are `between` (the editor sets them), and a signal that stops or
+// ends the process puts the user's settings back first. Ctrl-C (SIGINT) calls
+// before_interrupt first, which must be safe in a signal handler, and writes "^C" where the
+// terminal would have echoed it; Ctrl-Z (SIGTSTP) stops the process with the user's settings
+// and sets `between` again once it goes on.
+void guard_terminal_between_lines(const termios& user, const termios& between, void (*before_interrupt)());
+void stop_guarding_terminal();  // the handlers there were before, and the user's settings
+
 // Each flag once: whether its signal came since it was last taken. A new line forgets them.
 bool take_interrupt();
 bool take_suspend();

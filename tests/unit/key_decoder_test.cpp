@@ -62,6 +62,7 @@ static std::string name_of(KEY_EVENT event)
     case KEY::upper_case_word: return "UpperCase";
     case KEY::lower_case_word: return "LowerCase";
     case KEY::show_subs: return "Subs";
+    case KEY::restore_run: return "Restore";
     case KEY::exchange_mark: return "ExchangeMark";
     case KEY::paste_start: return "PasteStart";
     case KEY::paste_end: return "PasteEnd";
@@ -178,9 +179,15 @@ TEST(KeyDecoder, BrokenSequences)
     });
 }
 
-TEST(KeyDecoder, F2InEveryForm)
+TEST(KeyDecoder, FunctionKeysInEveryForm)
 {
-    check({{"\x1bOQ\x1b[12~\x1b[[B", "Subs Subs Subs"}});  // xterm, rxvt, the Linux console
+    check({
+        {"\x1bOQ\x1b[12~\x1b[[B", "Subs Subs Subs"},     // F2: xterm, rxvt, the Linux console
+        {"\x1bOR\x1b[13~\x1b[[C", "Restore Restore Restore"},  // F3
+        // Those the editor does not know: F1, F4 and F5 in each form, and F3 with Shift,
+        // which has the form of a report of the cursor's place.
+        {"\x1bOP\x1bOS\x1b[11~\x1b[14~\x1b[15~\x1b[[A\x1b[[D\x1b[[E\x1b[1;2R", "? ? ? ? ? ? ? ? ?"},
+    });
 }
 
 // Inside a paste every byte is text: what would be keys outside it are characters or blanks.
