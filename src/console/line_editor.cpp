@@ -28,7 +28,6 @@
 #include <unistd.h>
 
 #include "console/line_editor_parts.h"
-#include "interp/source.h"  // is_separator: where a line ends
 #include "platform/signals.h"
 
 namespace line_editing {
@@ -160,7 +159,6 @@ LINE_STATUS LINE_EDITOR::read_line(char* dest, std::size_t room, std::size_t& le
         // F3: the lines of the run brought back come first
     }
     keep_line(line);  // before it runs: a run that ends in this line is kept with it
-    if (!line.empty()) last_line_glues = !is_separator(line.back());
     length = line.size();
     std::memcpy(dest, line.data(), std::min(length, room));
     return length > room ? LINE_STATUS::too_long : LINE_STATUS::line;
@@ -179,7 +177,8 @@ LINE_EDITOR::TYPED LINE_EDITOR::read_typed_line(std::string& line)
     start_browsing();
     write_note(history_file.take_note());  // reading it at the start, below the banner
     announce_saved_run();
-    if (last_line_glues && note_glue()) last_line_glues = false;
+    note_glue();
+    note_source_use();
     finish_restoring();
     write_to(STDOUT_FILENO, paste_marks_on, sizeof paste_marks_on - 1);
     int count = 0;

@@ -14,6 +14,7 @@
 // tests/terminal/key_fuzz.py, unit/key_decoder_test.cpp, unit/screen_layout_test.cpp,
 // unit/history_file_test.cpp, unit/saved_run_test.cpp.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,14 +25,30 @@
 // last one are offered too.
 using WORD_NAMES = std::vector<std::string> (*)();
 
-// What the editor may show of the run at a key. The program passes it in: the console
-// knows nothing of the dictionary or the stacks. Each function is called when its key is
-// pressed, between two lines; a null one leaves its key without effect.
+// One sub as F2 lists it.
+struct SUB_TEXT {
+    std::string text;  // ": NAME body ;", control characters shown as blanks
+    bool replaced;     // a later definition of the same name hides it: it is never called again
+};
+
+// How much of the source buffer the run has used: every line of a run is kept in it.
+struct SOURCE_USE {
+    std::size_t used;      // characters of text stored so far
+    std::size_t capacity;  // the most a run may hold
+};
+
+// What the editor may show of the run. The program passes it in: the console knows nothing
+// of the dictionary, the stacks or the source buffer. Each function is called between two
+// lines (at a key, or before a line is read); a null one leaves its key or note out.
 struct RUN_VIEW {
     WORD_NAMES names;
     std::string (*data_stack)();               // bottom to top as `.` writes the values; "" when empty
     std::vector<std::string> (*open_loops)();  // one text per open loop, innermost first
-    std::vector<std::string> (*subs)();        // one text per sub, oldest first: ": NAME body ;"
+    std::vector<SUB_TEXT> (*subs)();           // oldest first
+    SOURCE_USE (*source_use)();
+    // Whether the last line stored ends in a token that a loop left open will read again
+    // when it goes round, run into the next line's first (lines are stored back to back).
+    bool (*last_token_read_again)();
 };
 
 // The editor on standard input and standard output, which must both be terminals; null

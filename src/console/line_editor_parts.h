@@ -153,7 +153,7 @@ private:
     void push_key(std::size_t row);  // row of the key table
     void push_sequence(std::size_t binding);
     void push_character(wchar_t character);
-    void write_note(const std::string& note);
+    void write_note(const std::string& note);  // on the terminal (standard error), as it is
     // key_table.cpp
     void dispatch(KEY_EVENT event);
     void take_signals();
@@ -169,7 +169,8 @@ private:
     // line_listings.cpp
     void list_below(std::string text);
     std::string line_state() const;  // the line and the cursor's place in it
-    bool note_glue();  // whether there was a note
+    void note_glue();
+    void note_source_use();
     // line_restore.cpp
     void announce_saved_run();
     bool take_restored_line(std::string& line);  // false: none (left), or none asked for
@@ -213,7 +214,7 @@ private:
     // line_listings.cpp: Tab, the listings, the notes above a line.
     std::string tabbed;               // line_state() after the last Tab that left several names open
     std::string listing;              // what show_listing writes
-    bool last_line_glues = false;     // the last line handed out ended in a token, no blank
+    bool source_noted = false;        // the note on a nearly full source buffer has been given
 
     // line_tokens.cpp
     std::size_t rubout_cursor = 0;    // where Ctrl-W began

@@ -1,8 +1,10 @@
 // Tab completion, and what the editor lists below the line (names, the stack, the subs) or
-// above the next one (the note on a line that ends in a token while a loop is open); see
+// notes above the next one (a last token a loop will read again, a source buffer nearly
+// full); see
 // line_editor_parts.h. Tests: tests/terminal/line_editing_test.py, unit/screen_layout_test.cpp.
 #include "console/line_editor_parts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -38,23 +40,29 @@ std::string LINE_EDITOR::line_state() const
     return state;
 }
 
-// Ctrl-T: the data stack and the open loops below the line, as the error report shows them.
+// Ctrl-T: the data stack and the open loops below the line, as the error report shows them,
+// and how much of the source buffer the run has used.
 unsigned char LINE_EDITOR::show_stack()
 {
     if (view.data_stack == nullptr || view.open_loops == nullptr) return CC_REFRESH_BEEP;
     const std::string values = view.data_stack();
     std::string text = wrap_words("data stack:", values.empty() ? "empty" : values, columns());
     for (const std::string& loop : view.open_loops()) text += "open loop: " + loop + '\n';
+    if (view.source_use != nullptr) {
+        const SOURCE_USE use = view.source_use();
+        text += "source text: " + std::to_string(use.used) + " of " + std::to_string(use.capacity) + " characters used\n";
+    }
     list_below(std::move(text));
     return CC_NORM;
 }
 
-// F2, Alt-T: every sub defined so far with the text it keeps, oldest first.
+// F2, Alt-T: every sub defined so far with the text it keeps, oldest first; one that a later
+// definition of its name hides is marked, since it is never called again.
 unsigned char LINE_EDITOR::show_subs()
 {
     if (view.subs == nullptr) return CC_REFRESH_BEEP;
     std::string text;
-    for (const std::string& sub : view.subs()) text += sub + '\n';
+    for (const SUB_TEXT& sub : view.subs()) text += sub.text + (sub.replaced ? "   (replaced below)\n" : "\n");
     if (text.empty()) text = "no subs defined yet\n";
     list_below(std::move(text));
     return CC_NORM;
@@ -69,17 +77,30 @@ void LINE_EDITOR::list_below(std::string text)
     push(STEP::show_listing);
 }
 
-// Lines are stored back to back: while a loop is open, a line that ends in a token runs
-// that token into the next line's first when the loop goes round. Said before it happens,
-// on the terminal, above the next line.
-bool LINE_EDITOR::note_glue()
+// Lines are stored back to back: a line whose last token an open loop will read again runs
+// it into the next line's first when the loop goes round. Said before the next line is typed,
+// on the terminal, while a blank at its start still helps.
+void LINE_EDITOR::note_glue()
 {
-    if (view.open_loops == nullptr || view.open_loops().empty()) return false;
-    static constexpr char note[] =
-        "note: a loop is open and this line ends without a blank, so its last token will run into "
-        "the next line's first; end the line with a blank to keep them apart\n";
-    write_to(STDOUT_FILENO, note, sizeof note - 1);
-    return true;
+    if (view.last_token_read_again == nullptr || !view.last_token_read_again()) return;
+    static const std::string note =
+        "note: a loop open here will read this line's last token again, run into the next line's first "
+        "token; start the next line with a blank to keep them apart\n";
+    write_note(note);
+}
+
+// Once a run, when less than a tenth of the source buffer is left: a line that does not fit
+// ends the run, and every line is kept.
+void LINE_EDITOR::note_source_use()
+{
+    if (source_noted || view.source_use == nullptr) return;
+    const SOURCE_USE use = view.source_use();
+    const std::size_t left = use.capacity - std::min(use.used, use.capacity);
+    if (left * 10 >= use.capacity) return;
+    source_noted = true;
+    write_note("note: this run's source text holds " + std::to_string(use.used) + " of its " +
+               std::to_string(use.capacity) + " characters; a line of more than " + std::to_string(left) +
+               " ends the run with \"Source buffer full\" (Ctrl-T shows how many are used)\n");
 }
 
 }  // namespace line_editing
