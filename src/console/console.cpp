@@ -10,6 +10,8 @@
 
 bool stdout_is_terminal() { return is_terminal(STDOUT_FILENO); }
 
+std::size_t error_columns() { return terminal_columns(STDERR_FILENO); }
+
 static bool wants_line_editing()
 {
     if (!is_terminal(STDIN_FILENO) || !stdout_is_terminal()) return false;

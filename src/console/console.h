@@ -1,10 +1,12 @@
 // The console: what the interpreter needs of the terminal. Tests: tests/terminal/.
 #pragma once
+#include <cstddef>
 #include <memory>
 
 #include "console/line_editor.h"
 
 bool stdout_is_terminal();  // decides unit-buffered (terminal) or fully buffered output
+std::size_t error_columns();  // the width of the terminal standard error is; 0 when it is none
 
 // Standard input as the read-eval loop's source of lines, chosen once at start-up: the line
 // editor when standard input and standard output are both terminals and TERM names one

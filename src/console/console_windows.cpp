@@ -34,6 +34,14 @@ static bool is_console(HANDLE handle)
 
 bool stdout_is_terminal() { return is_console(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
+std::size_t error_columns()
+{
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &screen) == 0) return 0;
+    const int width = screen.srWindow.Right - screen.srWindow.Left + 1;
+    return width > 0 ? static_cast<std::size_t>(width) : 0;
+}
+
 // What the run changes in the console, to be put back exactly once: at exit, or from the
 // handler of Ctrl-C and Ctrl-Break, which runs on a thread of its own.
 struct CONSOLE_CHANGES {

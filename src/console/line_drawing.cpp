@@ -23,11 +23,12 @@ std::size_t LINE_EDITOR::columns() const
 }
 
 // The line stands on rows drawn at the old width, and the cursor on one of them. A terminal
-// that reflows its text on a resize (most do) has moved that row to where the new width puts
-// it; one that does not (xterm, the Linux console) has left it where it was. Going up as far
-// as the larger of the two and clearing from there leaves no row of the old line on the
-// screen in either kind of terminal; in the second kind, a narrower window also clears the
-// rows above the line that the line's new rows will take.
+// that wraps its lines again on a resize (tmux, VTE, most others) has moved that row to where
+// the new width puts it; one that does not (xterm, the Linux console) has left it where it
+// was. The editor goes up to the line's first row as the terminal has it, clears from there
+// and draws the line again. Where it cannot tell which kind of terminal it runs in
+// (terminal_reflow), it goes up as far as the larger of the two, so that no row of the old
+// line stays; a terminal of the other kind then loses as many rows above the line.
 void LINE_EDITOR::redraw_for_new_size()
 {
     const std::size_t old_columns = columns();
@@ -37,7 +38,11 @@ void LINE_EDITOR::redraw_for_new_size()
     if (new_columns == old_columns) return;  // only the height changed: the line stands as it was
     const LineInfoW* const info = el_wline(editor);
     const std::wstring before_cursor = prompt + std::wstring{info->buffer, info->cursor};
-    const std::size_t up = std::max(cursor_row(before_cursor, old_columns), cursor_row(before_cursor, new_columns));
+    const std::size_t rows_as_drawn = cursor_row(before_cursor, old_columns);
+    const std::size_t rows_wrapped_again = cursor_row(before_cursor, new_columns);
+    std::size_t up = std::max(rows_as_drawn, rows_wrapped_again);
+    if (reflow == REFLOW::yes) up = rows_wrapped_again;
+    if (reflow == REFLOW::no) up = rows_as_drawn;
     (void)std::fputs("\r", stdout);
     for (std::size_t i = 0; i < up; ++i) el_set(editor, EL_ECHOTC, "up", static_cast<const char*>(nullptr));
     el_set(editor, EL_ECHOTC, "cd", static_cast<const char*>(nullptr));

@@ -78,6 +78,11 @@ LINE_EDITOR::LINE_EDITOR(const RUN_VIEW& run_view)
     // While a line is edited, CR comes as it is: a pasted CR LF is one line end, which a CR
     // turned into LF would make two. Enter then sends CR, which ends the line as LF does.
     el_set(editor, EL_SETTY, "-d", "-icrnl", "-inlcr", static_cast<const char*>(nullptr));
+    // No inserting of characters by the terminal (ic, IC, im): libedit then writes the rest of
+    // the line again at each insertion, and puts the cursor back by the columns it wrote.
+    // With them it moves back one column for the character after the insertion, which a wide
+    // character (語, 😀) takes two of, and the cursor stood a column too far right.
+    for (const char* capability : {"ic", "IC", "im", "ei"}) el_set(editor, EL_SETTC, capability, "", static_cast<const char*>(nullptr));
     el_set(editor, EL_HIST, ::history, history);
     el_set(editor, EL_CLIENTDATA, this);
     el_set(editor, EL_GETCFN, read_key);

@@ -210,6 +210,7 @@ private:
 
     // line_drawing.cpp: the cursor's place while something is shown below the line.
     std::size_t saved_cursor = 0;     // where the cursor stood before leave_line
+    const REFLOW reflow = terminal_reflow();
 
     // line_listings.cpp: Tab, the listings, the notes above a line.
     std::string tabbed;               // line_state() after the last Tab that left several names open

@@ -88,6 +88,7 @@ int main(int argc, char** argv)
     // Our own buffer instead of stdio's: fully buffered when piped, flushed at each " ok".
     std::ios::sync_with_stdio(false);
     if (stdout_is_terminal()) std::cout.setf(std::ios::unitbuf);
+    wrap_reports_at(error_columns);
     const auto input =
         open_standard_input({word_names, data_stack_text, open_loops_text, subs_text, source_use, last_token_read_again});
     const int status = run_session(*input, after_error);

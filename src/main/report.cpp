@@ -261,10 +261,36 @@ void append_call_notes(std::string& out, const std::vector<CALL_PLACE>& places)
     }
 }
 
+std::size_t (*report_columns)() = nullptr;  // see wrap_reports_at
+
+// A stack too long for the terminal's width is wrapped between values, each row short of the
+// last column, the values of the further rows under those of the first (or two columns in,
+// where that leaves too little room).
 void append_data_stack(std::string& out, std::int32_t top)
 {
     const std::string values = stack_text_from(top);
-    out += values.empty() ? "note: the data stack is empty\n" : "note: data stack (bottom to top): " + values + '\n';
+    if (values.empty()) {
+        out += "note: the data stack is empty\n";
+        return;
+    }
+    const std::string_view label = "note: data stack (bottom to top):";
+    const std::size_t columns = report_columns != nullptr ? report_columns() : 0;
+    const std::size_t indent = columns >= label.size() + 12 ? label.size() : 1;
+    out += label;
+    std::size_t used = label.size();
+    for (std::size_t start = 0; start < values.size();) {
+        const std::size_t stop = std::min(values.find(' ', start), values.size());
+        if (columns > 0 && used > indent && used + 1 + (stop - start) >= columns) {
+            out += '\n';
+            out.append(indent, ' ');
+            used = indent;
+        }
+        out += ' ';
+        out.append(values, start, stop - start);
+        used += 1 + stop - start;
+        start = stop + 1;
+    }
+    out += '\n';
 }
 
 // data_stack->top as the failing token found it: kept by the outer interpreter before a
@@ -412,6 +438,8 @@ std::vector<std::string> loop_hints(std::string_view message, const std::vector<
 }
 
 }  // namespace
+
+void wrap_reports_at(std::size_t (*columns)()) { report_columns = columns; }
 
 std::string data_stack_text() { return stack_text_from(data_stack == nullptr ? 0 : data_stack->top); }
 

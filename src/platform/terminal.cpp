@@ -5,11 +5,13 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <string_view>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +19,12 @@
 #include "platform/signals.h"
 
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+
+std::size_t terminal_columns(int fd)
+{
+    winsize size{};
+    return ::ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
 
 void write_to(int fd, const char* bytes, std::size_t count)
 {
@@ -62,6 +70,24 @@ int TERMINAL_INPUT::next_byte(bool more_of_a_key)
     }
 }
 
+REFLOW terminal_reflow()
+{
+    // In this order: tmux and screen draw for what runs in them, whatever terminal they run in
+    // (whose variables they pass on); GNU screen's own way is not known here.
+    static constexpr struct {
+        const char* variable;
+        REFLOW reflow;
+    } terminals[] = {
+        {"TMUX", REFLOW::yes},         {"STY", REFLOW::unknown},           {"VTE_VERSION", REFLOW::yes},
+        {"KONSOLE_VERSION", REFLOW::yes}, {"KITTY_WINDOW_ID", REFLOW::yes}, {"ALACRITTY_WINDOW_ID", REFLOW::yes},
+        {"WT_SESSION", REFLOW::yes},   {"TERM_PROGRAM", REFLOW::yes},      {"XTERM_VERSION", REFLOW::no},
+    };
+    for (const auto& terminal : terminals)
+        if (std::getenv(terminal.variable) != nullptr) return terminal.reflow;
+    const char* const name = std::getenv("TERM");
+    return name != nullptr && std::string_view{name} == "linux" ? REFLOW::no : REFLOW::unknown;
+}
+
 namespace {
 
 // Stands on the terminal while the key is awaited, so that a person sees the program waits
@@ -75,9 +101,8 @@ constexpr std::size_t key_hint_length = sizeof key_hint - 1;
 
 std::size_t hint_length_for(int tty)
 {
-    winsize size{};
-    if (::ioctl(tty, TIOCGWINSZ, &size) != 0 || size.ws_col < 2) return key_hint_length;
-    return std::min<std::size_t>(key_hint_length, size.ws_col - 1U);
+    const std::size_t columns = terminal_columns(tty);
+    return columns < 2 ? key_hint_length : std::min(key_hint_length, columns - 1);
 }
 
 // What rubs out a hint of `shown` characters: a carriage return, as many blanks, and the
@@ -115,6 +140,36 @@ void drop_keys_that_follow(int tty)
     }
 }
 
+bool is_pipe(int fd)
+{
+    struct stat status{};
+    return ::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// Output that a pipe takes to the terminal ("forth < prog.fs 2>&1 | tee log") must stand
+// there before the hint, or the hint runs into it and stays in the middle of it: while
+// standard output or standard error is a pipe that still holds bytes, the hint waits for
+// whoever reads it to take them (at most a second: it may never), and then a moment for it
+// to write them. The output ends in a line end, so the hint then starts a row of its own.
+void wait_for_piped_output()
+{
+    constexpr int longest_ms = 1000;
+    constexpr int step_ms = 10;
+    constexpr int moment_ms = 50;
+    const bool piped[] = {is_pipe(STDOUT_FILENO), is_pipe(STDERR_FILENO)};
+    if (!piped[0] && !piped[1]) return;
+    for (int waited = 0; waited < longest_ms; waited += step_ms) {
+        bool held = false;
+        for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+            int bytes = 0;
+            if (piped[fd - STDOUT_FILENO] && ::ioctl(fd, FIONREAD, &bytes) == 0 && bytes > 0) held = true;
+        }
+        if (!held) break;
+        (void)::poll(nullptr, 0, step_ms);
+    }
+    (void)::poll(nullptr, 0, moment_ms);
+}
+
 void read_one_key(int tty, const termios& saved, std::size_t shown)
 {
     const std::string_view erase = erasing(shown);
@@ -126,6 +181,7 @@ void read_one_key(int tty, const termios& saved, std::size_t shown)
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    wait_for_piped_output();
     if (::tcsetattr(tty, TCSAFLUSH, &raw) != 0) return;
     write_to(tty, key_hint, shown);
     char key = 0;

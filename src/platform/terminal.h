@@ -8,6 +8,7 @@
 #include "platform/byte_source.h"
 
 bool is_terminal(int fd);
+std::size_t terminal_columns(int fd);  // the width of the terminal fd is; 0 when it is none
 
 // All of the bytes, however many writes it takes; a terminal that takes none ends the
 // attempt (nothing can be done about it).
@@ -22,6 +23,13 @@ public:
 
     int next_byte(bool more_of_a_key) override;
 };
+
+// Whether the terminal wraps its lines again when its window changes width (tmux, VTE, and
+// most terminals made lately do; xterm and the Linux console keep each row as it was), as far
+// as the environment tells: each such terminal leaves a variable of its own in the
+// environment of what it runs (TMUX, VTE_VERSION, ...), and TERM names the Linux console.
+enum class REFLOW : unsigned char { unknown, yes, no };
+REFLOW terminal_reflow();
 
 // How long a terminal may take between the bytes of one key. An Escape with nothing after it
 // for this long is the Escape key itself.
