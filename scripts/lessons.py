@@ -1,7 +1,7 @@
 """The tutorial's lessons, doc/lessons/NN-NAME.md, read through cmark (CommonMark's reference
 converter, Debian's package cmark): its XML tree, with each block's source lines, tells the
 examples and the exercise apart from the prose, and its HTML output is what the page shows.
-doc/lessons/README.md describes the format for authors. Used by web/embed.py (lessons.js
+doc/lessons/README.md describes the format for authors. Used by web/page/content.py (lessons.json
 for the page) and tests/docs/docs_test.py (runs every example and exercise).
 
 A lesson, as load_lessons returns it (every text without the newline that ends it):

@@ -8,7 +8,7 @@ WORD_NAMES prints the program's built-in words (tests/manpage/word_names.cpp). E
 starts FORTH in a new session, so it has no controlling terminal and never waits for a key.
 RUN_LINES (tests/docs/run_lines.cpp) runs lines through the page's entry and gives what
 each line wrote and the engine's state after them: the exercises are checked with it, by
-the rules of web/exercises.js, which NODE runs over the same lessons (exercises_test.mjs).
+the rules of web/page/exercises.js, which NODE runs over the same lessons (exercises_test.mjs).
 
 WordTable: the table lists exactly the built-in words; each example line writes exactly its
 output; the README's table and the manual page's list are what scripts/update-word-docs
@@ -28,8 +28,8 @@ import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path[:0] = [str(ROOT / "scripts"), str(ROOT / "web")]
-import embed  # noqa: E402  (web/embed.py, which makes the page's scripts)
+sys.path[:0] = [str(ROOT / "scripts"), str(ROOT / "web" / "page")]
+import content  # noqa: E402  (web/page/content.py, which makes the page's data)
 import lessons  # noqa: E402  (scripts/lessons.py)
 import wordtable  # noqa: E402  (scripts/wordtable.py)
 
@@ -86,7 +86,7 @@ class Lines:
 
 
 def exercise_failures(exercise, answer):
-    """What an answer fails, named as web/exercises.js and the lessons' wrong blocks name it:
+    """What an answer fails, named as web/page/exercises.js and the lessons' wrong blocks name it:
     "lines", "error" (its lines ended the run, so nothing after them ran), "prints", "stack",
     "check N" (what check N's line wrote), "check N stack". Empty when the answer passes."""
     answer = answer.replace("\r\n", "\n").removesuffix("\n")
@@ -178,7 +178,7 @@ class WordTable(unittest.TestCase):
     def test_the_pages_word_data_holds_the_table(self):
         with tempfile.TemporaryDirectory() as folder:
             out = pathlib.Path(folder) / "words.json"
-            embed.words(out, ROOT / "doc" / "words.json")
+            content.words(out, ROOT / "doc" / "words.json")
             self.assertEqual(json.loads(out.read_text(encoding="ascii")), self.words)
 
 
@@ -220,7 +220,7 @@ class Lessons(unittest.TestCase):
                     self.assertIn(wrong["caught_by"], exercise_failures(exercise, wrong["answer"]))
 
     def test_the_page_checks_exercises_by_the_same_rules(self):
-        # web/exercises.js, under node, on every model and wrong answer, and on its own cases.
+        # web/page/exercises.js, under node, on every model and wrong answer, and on its own cases.
         with tempfile.TemporaryDirectory() as folder:
             data = pathlib.Path(folder) / "lessons.json"
             data.write_text(json.dumps(self.lessons), encoding="utf-8")
@@ -267,7 +267,7 @@ class Lessons(unittest.TestCase):
     def test_the_pages_lesson_data_holds_the_lessons(self):
         with tempfile.TemporaryDirectory() as folder:
             out = pathlib.Path(folder) / "lessons.json"
-            embed.lessons(out, CMARK, ROOT / "doc" / "lessons")
+            content.lessons(out, CMARK, ROOT / "doc" / "lessons")
             self.assertEqual(json.loads(out.read_text(encoding="ascii")), self.lessons)
 
 

@@ -1,4 +1,4 @@
-// web/exercises.js under node, with the page's entry built natively (run_lines) as the
+// web/page/exercises.js under node, with the page's entry built natively (run_lines) as the
 // engine: every lesson's model answer passes and each of its wrong answers fails the check
 // the lesson names; the words a failed check says; and the links, made and read back, cut,
 // changed, too large or not an exercise at all. Run by docs_test.py (test Doc.Lessons):
@@ -10,8 +10,8 @@ import path from 'node:path';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const {checkAnswer, encodeExerciseLink, decodeExerciseLink, LINK_LIMIT} =
-    await import(path.join(here, '..', '..', 'web', 'exercises.js'));
-const {makeExercise} = await import(path.join(here, '..', '..', 'web', 'exercise-maker.js'));
+    await import(path.join(here, '..', '..', 'web', 'page', 'exercises.js'));
+const {makeExercise} = await import(path.join(here, '..', '..', 'web', 'page', 'exercise-maker.js'));
 
 const [runLines, lessonsFile] = process.argv.slice(2);
 const problems = [];

@@ -1,4 +1,4 @@
-// Runs the lines on standard input through the web build's entry (web/web_entry.cpp), a line
+// Runs the lines on standard input through the web build's entry (web/engine/web_entry.cpp), a line
 // at a time as the page's engine does, and prints one JSON object with what the run did:
 //   {"banner": TEXT, "lines": [TEXT, ...], "status": N, "report": TEXT, "state": STATE}
 // lines holds what each line that ran wrote (its " ok" included), in order; a line after
