@@ -28,9 +28,9 @@ std::size_t characters(std::string_view text)
 
 TAB_ANSWER answer_tab(std::string_view before_cursor, std::vector<std::string> names, bool again)
 {
-    auto start = before_cursor.end();
-    while (start != before_cursor.begin() && !is_separator(start[-1])) --start;
-    const std::string_view typed{start, before_cursor.end()};
+    std::size_t start = before_cursor.size();
+    while (start > 0 && !is_separator(before_cursor[start - 1])) --start;
+    const std::string_view typed = before_cursor.substr(start);
     TAB_ANSWER answer;
     if (!typed.empty() && is_decimal_digit(typed.front())) {
         answer.beep = true;

@@ -23,12 +23,14 @@ std::size_t LINE_EDITOR::columns() const
 }
 
 // The line stands on rows drawn at the old width, and the cursor on one of them. A terminal
-// that wraps its lines again on a resize (tmux, VTE, most others) has moved that row to where
-// the new width puts it; one that does not (xterm, the Linux console) has left it where it
-// was. The editor goes up to the line's first row as the terminal has it, clears from there
-// and draws the line again. Where it cannot tell which kind of terminal it runs in
-// (terminal_reflow), it goes up as far as the larger of the two, so that no row of the old
-// line stays; a terminal of the other kind then loses as many rows above the line.
+// that wraps its lines again on a resize (tmux, VTE, most others) joins the rows that
+// wrapped as a line ran on past the last column, and wraps them again at the new width: as
+// typed, the whole line; as libedit drew it whole, as rewrapped_cursor_row says. One that
+// does not (xterm, the Linux console) leaves every row where it was. The editor goes up to
+// the line's first row as the terminal has it, clears from there and draws the line again. Where it cannot tell which kind
+// of terminal it runs in (terminal_reflow), it goes up as far as the larger of the two, so
+// that no row of the old line stays; a terminal of the other kind then loses as many rows
+// above the line.
 void LINE_EDITOR::redraw_for_new_size()
 {
     const std::size_t old_columns = columns();
@@ -38,16 +40,19 @@ void LINE_EDITOR::redraw_for_new_size()
     if (new_columns == old_columns) return;  // only the height changed: the line stands as it was
     const LineInfoW* const info = el_wline(editor);
     const std::wstring before_cursor = prompt + std::wstring{info->buffer, info->cursor};
-    const std::size_t rows_as_drawn = cursor_row(before_cursor, old_columns);
-    const std::size_t rows_wrapped_again = cursor_row(before_cursor, new_columns);
-    std::size_t up = std::max(rows_as_drawn, rows_wrapped_again);
-    if (reflow == REFLOW::yes) up = rows_wrapped_again;
-    if (reflow == REFLOW::no) up = rows_as_drawn;
+    const std::size_t kept = cursor_row(before_cursor, old_columns);
+    const std::size_t wrapped_again =
+        drawn_whole ? rewrapped_cursor_row(prompt + std::wstring{info->buffer, info->lastchar}, before_cursor.size(), old_columns, new_columns)
+                    : cursor_row(before_cursor, new_columns);
+    std::size_t up = std::max(kept, wrapped_again);
+    if (reflow == REFLOW::yes) up = wrapped_again;
+    if (reflow == REFLOW::no) up = kept;
     (void)std::fputs("\r", stdout);
     for (std::size_t i = 0; i < up; ++i) el_set(editor, EL_ECHOTC, "up", static_cast<const char*>(nullptr));
     el_set(editor, EL_ECHOTC, "cd", static_cast<const char*>(nullptr));
     el_set(editor, EL_REFRESH);  // draws the whole line again from where the cursor now is
     (void)std::fflush(stdout);
+    note_drawn_whole();
 }
 
 // The line drawn anew from the start of the row the cursor is on, libedit forgetting what
@@ -57,6 +62,18 @@ void LINE_EDITOR::redraw_fresh()
     (void)std::fputs("\r", stdout);
     el_set(editor, EL_REFRESH);
     (void)std::fflush(stdout);
+    note_drawn_whole();
+}
+
+void LINE_EDITOR::start_drawing() { drawn_whole = false; }
+
+// libedit draws a whole line row by row, a row that ends in a blank with a line end after it
+// (rewrapped_cursor_row): what a change of width does to a line that takes more than one row
+// then depends on its text.
+void LINE_EDITOR::note_drawn_whole()
+{
+    const LineInfoW* const info = el_wline(editor);
+    drawn_whole = cursor_row(prompt + std::wstring{info->buffer, info->lastchar}, columns()) > 0;
 }
 
 // A line taller than the window: libedit draws its last rows, scrolling its own copy of the

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "console/line_editor_parts.h"
+#include "console/screen_layout.h"
 #include "platform/signals.h"
 
 namespace line_editing {
@@ -180,6 +181,7 @@ LINE_EDITOR::TYPED LINE_EDITOR::read_typed_line(std::string& line)
     if (take_window_change()) el_resize(editor);  // while the last line ran: nothing of this one is drawn yet
     have_editing_settings = false;
     start_browsing();
+    start_drawing();
     write_note(history_file.take_note());  // reading it at the start, below the banner
     announce_saved_run();
     note_glue();
@@ -265,11 +267,19 @@ unsigned char LINE_EDITOR::end_or_delete()
     return CC_REFRESH;
 }
 
-void LINE_EDITOR::write_note(const std::string& note)
+// A note of the editor's own ("note: ...") is wrapped between words to the window's width, its
+// further rows under its text, so that the terminal never breaks a word; one that names a
+// file (the history file's) stays one line, so that the name can be copied whole.
+void LINE_EDITOR::write_note(const std::string& note, bool wrap)
 {
     if (note.empty()) return;
+    const std::size_t label_end = note.find(": ");
+    const std::string_view text{note};
+    const std::string wrapped = !wrap || label_end == std::string::npos
+                                    ? note
+                                    : wrap_words(text.substr(0, label_end + 1), text.substr(label_end + 2, text.size() - label_end - 3), columns());
     (void)std::fflush(stdout);
-    (void)std::fputs(note.c_str(), stderr);
+    (void)std::fputs(wrapped.c_str(), stderr);
     (void)std::fflush(stderr);
 }
 

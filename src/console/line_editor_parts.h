@@ -153,11 +153,13 @@ private:
     void push_key(std::size_t row);  // row of the key table
     void push_sequence(std::size_t binding);
     void push_character(wchar_t character);
-    void write_note(const std::string& note);  // on the terminal (standard error), as it is
+    void write_note(const std::string& note, bool wrap = false);  // on the terminal (standard error); ends in "\n"
     // key_table.cpp
     void dispatch(KEY_EVENT event);
     void take_signals();
     // line_drawing.cpp
+    void start_drawing();  // a new line: nothing of it is drawn yet
+    void note_drawn_whole();
     void redraw_for_new_size();
     void redraw_fresh();
     bool show_cursor_in_tall_line();
@@ -211,6 +213,9 @@ private:
     // line_drawing.cpp: the cursor's place while something is shown below the line.
     std::size_t saved_cursor = 0;     // where the cursor stood before leave_line
     const REFLOW reflow = terminal_reflow();
+    // The line, in more than one row, was last drawn whole (rewrapped_cursor_row); as typed,
+    // a line runs on past the last column and wraps there.
+    bool drawn_whole = false;
 
     // line_listings.cpp: Tab, the listings, the notes above a line.
     std::string tabbed;               // line_state() after the last Tab that left several names open

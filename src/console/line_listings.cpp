@@ -84,9 +84,9 @@ void LINE_EDITOR::note_glue()
 {
     if (view.last_token_read_again == nullptr || !view.last_token_read_again()) return;
     static const std::string note =
-        "note: a loop open here will read this line's last token again, run into the next line's first "
-        "token; start the next line with a blank to keep them apart\n";
-    write_note(note);
+        "note: an open loop reads this line's last token again, glued to the next line's first: start the next "
+        "line with a blank\n";
+    write_note(note, true);
 }
 
 // Once a run, when less than a tenth of the source buffer is left: a line that does not fit
@@ -99,8 +99,8 @@ void LINE_EDITOR::note_source_use()
     if (left * 10 >= use.capacity) return;
     source_noted = true;
     write_note("note: this run's source text holds " + std::to_string(use.used) + " of its " +
-               std::to_string(use.capacity) + " characters; a line of more than " + std::to_string(left) +
-               " ends the run with \"Source buffer full\" (Ctrl-T shows how many are used)\n");
+                   std::to_string(use.capacity) + " characters: a line of more than " + std::to_string(left) +
+                   " would end the run (Source buffer full)\n", true);
 }
 
 }  // namespace line_editing

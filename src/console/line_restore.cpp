@@ -22,11 +22,11 @@ protected:
     int_type overflow(int_type c) override { return traits_type::not_eof(c); }
     std::streamsize xsputn(const char* /*bytes*/, std::streamsize count) override { return count; }
 };
-QUIET_OUTPUT quiet;
-std::streambuf* shown_output = nullptr;  // std::cout's own buffer while quiet holds its place
+std::streambuf* shown_output = nullptr;  // std::cout's own buffer while the quiet one holds its place
 
 void hide_output()
 {
+    static QUIET_OUTPUT quiet;
     if (shown_output != nullptr) return;
     std::cout.flush();
     shown_output = std::cout.rdbuf(&quiet);
@@ -55,9 +55,9 @@ void LINE_EDITOR::announce_saved_run()
     if (!saved_run_is_news(path, history_path)) return;
     const std::optional<SAVED_RUN> run = read_saved_run(path);
     if (!run) return;
-    write_note(std::string{"note: the last run "} +
-               (run->end == RUN_END::error ? "ended with an error" : "was ended with Ctrl-C") +
-               "; F3 brings it back: its lines run again, and the line it ended in is put back to be fixed\n");
+    write_note(run->end == RUN_END::error ? "note: the last run ended with an error; F3 brings it back, with the line that failed to fix\n"
+                                          : "note: the last run was ended with Ctrl-C; F3 brings it back, with the line it ended in to fix\n",
+               true);
 }
 
 // F3. Ends the reading of the line (el_gets gives nothing), so that read_line hands out the
@@ -100,9 +100,11 @@ void LINE_EDITOR::finish_restoring()
     restoring = RESTORING::no;
     show_output();
     const std::size_t count = restored.lines.size();
-    write_note("note: F3: " + (count == 0 ? std::string{"the last run had no line before the one it ended in"}
-                                          : lines_text(count) + " of the last run ran again (their output is not shown)") +
-               "; the line it ended in is below, to be fixed\n");
+    write_note("note: F3: " +
+                   (count == 0 ? std::string{"the last run had no line before the one it ended in"}
+                               : lines_text(count) + " of the last run ran again, their output not shown") +
+                   "; here is the line it ended in, to fix\n",
+               true);
     push(STEP::insert_restored);
 }
 

@@ -16,7 +16,7 @@ constexpr std::string_view interrupt_header = "forth run: interrupted\n";
 
 // A run holds at most 1023 characters of text, and a line is kept only once it has text: the
 // lines that ran take far less than this, and the last one at most history_file_longest.
-constexpr std::size_t largest_file = 64 * 1024;
+constexpr std::size_t largest_file = std::size_t{64} * 1024;
 
 // What keep_line prepares for save_this_run: the lines, each ended by "\n", and where they go.
 std::string kept_lines;

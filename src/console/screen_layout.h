@@ -18,3 +18,11 @@ std::string wrap_words(std::string_view label, std::string_view text, std::size_
 // columns wide; drawn as libedit draws: control characters as ^X, tabs to the next multiple
 // of 8, a wide character that does not fit moved to the next row.
 std::size_t cursor_row(std::wstring_view text, std::size_t columns);
+
+// The row of the cursor (before text[cursor]) after the window of a terminal that wraps its
+// lines again has changed from drawn columns to columns, when libedit last drew the text whole
+// at drawn columns. libedit ends a row whose last column it leaves blank with a line end, which
+// makes it a line of its own to the terminal; a row whose last column holds a character runs on
+// into the next, and the terminal joins the two. Each such line is wrapped again at the new
+// width, taking at least one row.
+std::size_t rewrapped_cursor_row(std::wstring_view text, std::size_t cursor, std::size_t drawn, std::size_t columns);

@@ -105,6 +105,7 @@ void stop_between_lines(int /*signal_number*/)
     sigset_t blocked;
     ::sigprocmask(SIG_UNBLOCK, &unblocked, &blocked);
     (void)::raise(SIGTSTP);  // the process stops here, and goes on once continued
+    // cppcheck-suppress unreachableCode ; raise returns, once the process is resumed
     ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
     ::sigaction(SIGTSTP, &handler, nullptr);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &between_settings);

@@ -15,8 +15,9 @@ from pty_support import BANNER, Pty, wait_exit
 BINARY = None
 
 READING = b"\x1b[?2004h"  # the editor asks for bracketed paste just before it reads a line
-GLUE_NOTE = (b"note: a loop open here will read this line's last token again, run into the next line's first "
-             b"token; start the next line with a blank to keep them apart\r\n")
+# At 80 columns, wrapped between words under its text.
+GLUE_NOTE = (b"note: an open loop reads this line's last token again, glued to the next line's\r\n"
+             b"      first: start the next line with a blank\r\n")
 
 
 class Run:
@@ -38,7 +39,7 @@ class Run:
     def reading(self):
         def switched_on():
             raw = self.pty.raw
-            return raw.rfind(READING) > max(raw.rfind(b"\x1b[?2004l"), -1)
+            return raw.rfind(READING) > max(raw.rfind(b"\x1b[?2004l"), -1) and not self.pty.echo_is_on()
         self.pty.wait_for(switched_on, "the editor to read a line")
 
     def line(self, text, answer):
@@ -87,6 +88,14 @@ class GlueNote(unittest.TestCase):
                 self.assertEqual(shown, GLUE_NOTE if note else b"", shown)
                 run.end()
 
+    def test_wrapped_between_words_at_the_window_width(self):
+        run = Run(self, columns=40)
+        self.assertEqual(run.line(b"3 0 DO I", b" ok"),
+                         b"note: an open loop reads this line's\r\n"
+                         b"      last token again, glued to the\r\n"
+                         b"      next line's first: start the next\r\n"
+                         b"      line with a blank\r\n")
+
     def test_a_blank_at_the_start_of_the_next_line_keeps_them_apart(self):
         run = Run(self)
         self.assertEqual(run.line(b"3 0 DO I", b" ok"), GLUE_NOTE)
@@ -101,8 +110,8 @@ class SourceText(unittest.TestCase):
             self.assertEqual(run.line(line, b" ok"), b"", n)
         self.assertIn(b"\r\nsource text: 909 of 1023 characters used\r\n", run.key(b"\x14"))
         self.assertEqual(run.line(b"\x15" + line, b" ok"),  # Ctrl-U first: the line from the key is gone
-                         b"note: this run's source text holds 1010 of its 1023 characters; a line of more than 13 ends "
-                         b"the run with \"Source buffer full\" (Ctrl-T shows how many are used)\r\n")
+                         b"note: this run's source text holds 1010 of its 1023 characters: a line of more\r\n"
+                         b"      than 13 would end the run (Source buffer full)\r\n")
         self.assertEqual(run.line(b"\x15" b"2 .", b"2  ok"), b"", "the note twice")
         self.assertIn(b"\r\nsource text: 1013 of 1023 characters used\r\n", run.key(b"\x14"))
         run.reading()

@@ -111,7 +111,7 @@ class Run:
     def reading(self):
         def switched_on():
             raw = self.pty.raw
-            return raw.rfind(READING) > max(raw.rfind(b"\x1b[?2004l"), -1)
+            return raw.rfind(READING) > max(raw.rfind(b"\x1b[?2004l"), -1) and not self.pty.echo_is_on()
         self.pty.wait_for(switched_on, "the editor to read a line")
 
     def keys(self, *keys):
@@ -165,20 +165,22 @@ class WiderOrNarrower(unittest.TestCase):
     again (tmux: TMUX in the environment) and in one that keeps its rows (xterm: XTERM_VERSION):
     the line drawn again in place, and nothing above it touched."""
 
-    def check(self, old, new, reflow, back):
+    def check(self, widths, reflow, back):
         terminal = {"TMUX": "/tmp/tmux-0/default,1,0"} if reflow else {"XTERM_VERSION": "XTerm(379)"}
-        run = Run(self, "vt100", columns=old, **terminal)
+        run = Run(self, "vt100", columns=widths[0], **terminal)
         run.pty.wait_for(lambda: run.pty.seen.startswith(BANNER), "the banner")
         run.keys(b"1 .\r")
-        run.pty.wait_for(lambda: run.pty.seen.endswith(b"1  ok\r\n" + READING) or b"1  ok\r\n" in run.pty.seen, "1 ok")
+        run.pty.wait_for(lambda: b"1  ok\r\n" in run.pty.seen, "1 ok")
         line = "".join(f"{n % 10} " for n in range(50))  # 100 characters
         run.keys(line.encode() + b"\x1b[D" * back)
-        screen = Screen(old)
+        screen = Screen(widths[0])
         screen.feed(run.pty.fresh())
-        screen.resize(new, reflow)
-        run.pty.resize(24, new)
-        run.quiet(0.3)
-        screen.feed(run.pty.fresh())
+        for new in widths[1:]:  # one after the other, as a window's edge is dragged
+            screen.resize(new, reflow)
+            run.pty.resize(24, new)
+            run.quiet(0.3)
+            screen.feed(run.pty.fresh())
+        new = widths[-1]
         shown = screen.lines()
         while shown and not shown[-1]:
             shown.pop()
@@ -192,11 +194,11 @@ class WiderOrNarrower(unittest.TestCase):
         self.assertEqual((screen.row, screen.column), (above + 2 + offset // new, offset % new))
 
     def test_the_line_in_place_and_the_rows_above_untouched(self):
-        for old, new in ((40, 80), (80, 40), (30, 70), (70, 33)):
+        for widths in ((40, 80), (80, 40), (30, 70), (70, 33), (80, 60, 120), (90, 50, 45, 100), (45, 60, 30)):
             for reflow in (True, False):
                 for back in (0, 30):
-                    with self.subTest(old=old, new=new, reflow=reflow, cursor_back=back):
-                        self.check(old, new, reflow, back)
+                    with self.subTest(widths=widths, reflow=reflow, cursor_back=back):
+                        self.check(widths, reflow, back)
 
 
 class TypedAhead(unittest.TestCase):

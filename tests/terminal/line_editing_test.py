@@ -623,8 +623,8 @@ class Paste(WithHome):
 class GlueNote(WithHome):
     """Lines are kept back to back: while a loop is open, a line that ends in a token the loop
     reads again runs it into the next line's first. The console says so before it happens."""
-    NOTE = (b"note: a loop open here will read this line's last token again, run into the next line's first "
-            b"token; start the next line with a blank to keep them apart\r\n")
+    NOTE = (b"note: an open loop reads this line's last token again, glued to the next line's\r\n"
+            b"      first: start the next line with a blank\r\n")
 
     def test_the_note_comes_when_the_trap_is_set(self):
         session = Session(self)

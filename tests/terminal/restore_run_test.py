@@ -24,10 +24,11 @@ F3_FORMS = [b"\x1bOR", b"\x1b[13~", b"\x1b[[C"]  # xterm and most others, rxvt, 
 TERMINALS = ["xterm", "xterm-256color", "screen", "tmux-256color", "linux", "vt100"]
 CTRL_T = b"\x14"
 READING = b"\x1b[?2004h"  # the editor asks for bracketed paste just before it reads a line
-NOTE_ERROR = (b"note: the last run ended with an error; F3 brings it back: its lines run again, and the line it "
-              b"ended in is put back to be fixed\r\n")
-NOTE_INTERRUPT = (b"note: the last run was ended with Ctrl-C; F3 brings it back: its lines run again, and the line "
-                  b"it ended in is put back to be fixed\r\n")
+# At 80 columns, wrapped between words under their text.
+NOTE_ERROR = (b"note: the last run ended with an error; F3 brings it back, with the line that\r\n"
+              b"      failed to fix\r\n")
+NOTE_INTERRUPT = (b"note: the last run was ended with Ctrl-C; F3 brings it back, with the line it\r\n"
+                  b"      ended in to fix\r\n")
 
 
 def f3_of(term):
@@ -62,7 +63,7 @@ class Run:
         """Waits until the editor reads a line: its last switch of bracketed paste is on."""
         def switched_on():
             raw = self.pty.raw
-            return raw.rfind(READING) > max(raw.rfind(b"\x1b[?2004l"), -1)
+            return raw.rfind(READING) > max(raw.rfind(b"\x1b[?2004l"), -1) and not self.pty.echo_is_on()
         self.pty.wait_for(switched_on, "the editor to read a line")
 
     def keys(self, *keys):
@@ -128,8 +129,8 @@ class RestoreRun(unittest.TestCase):
         # The lines ran without their output; a note says so; the failing line is back.
         self.assertNotIn(b"25", shown)
         self.assertNotIn(b"ok", shown)
-        self.assertIn(b"note: F3: 3 lines of the last run ran again (their output is not shown); the line it ended "
-                      b"in is below, to be fixed\r\n", shown)
+        self.assertIn(b"note: F3: 3 lines of the last run ran again, their output not shown; here is\r\n"
+                      b"      the line it ended in, to fix\r\n", shown)
         self.assertTrue(shown.endswith(b"7 SQ . +"), shown)
         listing = run.keys(CTRL_T)
         self.assertIn(b"data stack: 5\r\nopen loop: index 0 (start 0, limit 2)\r\n", listing)

@@ -63,3 +63,30 @@ TEST(ScreenLayout, CursorRowOfAWrappedLine)
         EXPECT_EQ(cursor_row(c.text, c.columns), c.row) << c.text.size() << " characters at " << c.columns << " columns";
     (void)std::setlocale(LC_CTYPE, saved.c_str());
 }
+
+// A line libedit drew whole, in a terminal that wraps its lines again when its width changes:
+// a row whose last column holds a character ran on into the next, and the two are one line;
+// a row that ends in a blank was ended by a line end, and is a line of its own.
+TEST(ScreenLayout, CursorRowWhenTheTerminalWrapsAgain)
+{
+    const struct {
+        std::wstring text;
+        std::size_t cursor;
+        std::size_t drawn;
+        std::size_t columns;
+        std::size_t row;
+    } cases[] = {
+        {L"abcdefgh", 8, 4, 8, 1},     // every row runs on: one line of 8, the cursor after it
+        {L"abcdefgh", 5, 4, 3, 1},     // ... narrower: "abc" "def" "gh"
+        {L"ab d efg", 3, 4, 2, 1},     // "ab d" runs on: the cursor on "d", at 3
+        {L"abc efgh", 8, 4, 2, 4},     // "abc " ends in a line end: "ab" "c", then "ef" "gh" and the cursor
+        {L"abc efgh", 8, 4, 10, 1},    // wider: "abc" stays a line of its own
+        {L"abc efgh", 2, 4, 2, 1},     // the cursor in the first line
+        {L"ab  ef", 3, 4, 2, 1},       // a row written up to "b", the cursor further on
+        {std::wstring(30, L'x'), 30, 10, 7, 4},
+        {L"", 0, 10, 5, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rewrapped_cursor_row(c.text, c.cursor, c.drawn, c.columns), c.row)
+            << c.text.size() << " characters, cursor at " << c.cursor << ", drawn at " << c.drawn << ", now " << c.columns;
+}
