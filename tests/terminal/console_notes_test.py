@@ -6,63 +6,21 @@ later one replaced. Each run gets TERM, HOME and XDG_STATE_HOME of its own.
 """
 import os
 import sys
-import tempfile
-import time
 import unittest
 
-from pty_support import BANNER, Pty, wait_exit
+from pty_support import Run, own_env, wait_exit
 
 BINARY = None
 
-READING = b"\x1b[?2004h"  # the editor asks for bracketed paste just before it reads a line
 # At 80 columns, wrapped between words under its text.
 GLUE_NOTE = (b"note: an open loop reads this line's last token again, glued to the next line's\r\n"
              b"      first: start the next line with a blank\r\n")
 
 
-class Run:
-    def __init__(self, test, columns=80):
-        home = tempfile.TemporaryDirectory()
-        test.addCleanup(home.cleanup)
-        self.pty = Pty(columns=columns)
-        test.addCleanup(self.pty.close)
-        env = {"TERM": "xterm", "HOME": home.name, "XDG_STATE_HOME": os.path.join(home.name, "state")}
-        self.process = self.pty.start(BINARY, env)
-        test.addCleanup(self.end)
-        self.pty.wait_for(lambda: self.pty.seen.startswith(BANNER), "the banner")
-
-    def end(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-    def reading(self):
-        def switched_on():
-            raw = self.pty.raw
-            return raw.rfind(READING) > max(raw.rfind(b"\x1b[?2004l"), -1) and not self.pty.echo_is_on()
-        self.pty.wait_for(switched_on, "the editor to read a line")
-
-    def line(self, text, answer):
-        """The line and Enter; returns what the terminal showed from the answer on, until the
-        editor reads the next line (the notes before it included)."""
-        self.reading()
-        shown = len(self.pty.drain())
-        os.write(self.pty.master, text + b"\r")
-        self.pty.wait_for(lambda: b"\r\n" + answer + b"\r\n" in self.pty.seen[shown:], repr(answer))
-        self.reading()
-        seen = self.pty.drain()[shown:]
-        return seen[seen.index(b"\r\n" + answer + b"\r\n") + len(answer) + 4:]
-
-    def key(self, key):
-        """The key once the editor reads; what it showed, once the terminal is quiet."""
-        self.reading()
-        shown = len(self.pty.drain())
-        os.write(self.pty.master, key)
-        size = -1
-        while size != len(self.pty.drain()):
-            size = len(self.pty.seen)
-            time.sleep(0.3)
-        return self.pty.seen[shown:]
+def start(test, columns=80):
+    run = Run(test, BINARY, own_env(test), columns=columns)
+    run.banner()
+    return run
 
 
 class GlueNote(unittest.TestCase):
@@ -81,7 +39,7 @@ class GlueNote(unittest.TestCase):
         ]
         for lines, note in cases:
             with self.subTest(lines=lines):
-                run = Run(self)
+                run = start(self)
                 shown = b""
                 for text, answer in lines:
                     shown = run.line(text, answer)
@@ -89,7 +47,7 @@ class GlueNote(unittest.TestCase):
                 run.end()
 
     def test_wrapped_between_words_at_the_window_width(self):
-        run = Run(self, columns=40)
+        run = start(self, columns=40)
         self.assertEqual(run.line(b"3 0 DO I", b" ok"),
                          b"note: an open loop reads this line's\r\n"
                          b"      last token again, glued to the\r\n"
@@ -97,23 +55,23 @@ class GlueNote(unittest.TestCase):
                          b"      line with a blank\r\n")
 
     def test_a_blank_at_the_start_of_the_next_line_keeps_them_apart(self):
-        run = Run(self)
+        run = start(self)
         self.assertEqual(run.line(b"3 0 DO I", b" ok"), GLUE_NOTE)
         self.assertEqual(run.line(b" . LOOP", b"0 1 2  ok"), b"")
 
 
 class SourceText(unittest.TestCase):
     def test_ctrl_t_counts_it_and_a_note_comes_once_a_tenth_is_left(self):
-        run = Run(self)
+        run = start(self)
         line = b" " * 95 + b"1 DROP"  # 101 characters: blanks are kept as any other
         for n in range(1, 10):
             self.assertEqual(run.line(line, b" ok"), b"", n)
-        self.assertIn(b"\r\nsource text: 909 of 1023 characters used\r\n", run.key(b"\x14"))
+        self.assertIn(b"\r\nsource text: 909 of 1023 characters used\r\n", run.keys(b"\x14"))
         self.assertEqual(run.line(b"\x15" + line, b" ok"),  # Ctrl-U first: the line from the key is gone
                          b"note: this run's source text holds 1010 of its 1023 characters: a line of more\r\n"
                          b"      than 13 would end the run (Source buffer full)\r\n")
         self.assertEqual(run.line(b"\x15" b"2 .", b"2  ok"), b"", "the note twice")
-        self.assertIn(b"\r\nsource text: 1013 of 1023 characters used\r\n", run.key(b"\x14"))
+        self.assertIn(b"\r\nsource text: 1013 of 1023 characters used\r\n", run.keys(b"\x14"))
         run.reading()
         os.write(run.pty.master, b"\x15" b"12345678901\r")
         run.pty.wait_for(lambda: run.pty.seen.endswith(b"press any key to end the run"), "the key wait")
@@ -123,10 +81,10 @@ class SourceText(unittest.TestCase):
 
 class SubsKey(unittest.TestCase):
     def test_each_replaced_sub_is_marked(self):
-        run = Run(self)
+        run = start(self)
         run.line(b": SQ 1 ; : sq 2 ; : SQ 3 ;", b"Name NOT UNIQUE")
         run.line(b"\x15: SQ 4 ;", b"Name NOT UNIQUE")
-        shown = run.key(b"\x1bOQ")
+        shown = run.keys(b"\x1bOQ")
         self.assertIn(b"\r\n: SQ 1 ;   (replaced below)\r\n: sq 2 ;\r\n: SQ 3 ;   (replaced below)\r\n: SQ 4 ;\r\n", shown)
 
 

@@ -16,12 +16,11 @@ import time
 import unicodedata
 import unittest
 
-from pty_support import BANNER, Pty, Screen, wait_exit
+from pty_support import BANNER, Run, Screen, own_env, wait_exit
 
 BINARY = None
 
 TERMINALS = ["xterm", "xterm-256color", "screen", "tmux-256color", "linux", "vt100"]
-READING = b"\x1b[?2004h"  # the editor asks for bracketed paste just before it reads a line
 HINT = b"press any key to end the run"
 
 
@@ -81,53 +80,10 @@ class OneRow:
         return "".join(self.cells).rstrip()
 
 
-class Run:
-    def __init__(self, test, term="xterm", columns=80, rows=24, stdin=None, stdout=None, stderr=None, **more_env):
-        home = tempfile.TemporaryDirectory()
-        test.addCleanup(home.cleanup)
-        self.pty = Pty(rows=rows, columns=columns)
-        test.addCleanup(self.pty.close)
-        self.before = self.pty.settings()
-        env = {"TERM": term, "HOME": home.name, "XDG_STATE_HOME": os.path.join(home.name, "state"), **more_env}
-        if stderr is None:
-            self.process = self.pty.start(BINARY, env, stdin=stdin, stdout=stdout)
-        else:  # as pty.start does, with standard error elsewhere too
-            slave = self.pty.slave
-            import fcntl
-            import termios
-
-            def make_controlling():
-                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-
-            self.process = subprocess.Popen([BINARY], stdin=stdin, stdout=stdout, stderr=stderr, env=env,
-                                            start_new_session=True, preexec_fn=make_controlling, pass_fds=(slave,))
-        test.addCleanup(self.end)
-
-    def end(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-    def reading(self):
-        def switched_on():
-            raw = self.pty.raw
-            return raw.rfind(READING) > max(raw.rfind(b"\x1b[?2004l"), -1) and not self.pty.echo_is_on()
-        self.pty.wait_for(switched_on, "the editor to read a line")
-
-    def keys(self, *keys):
-        """Each key once the editor reads; what the terminal showed, once it is quiet."""
-        shown = len(self.pty.drain())
-        for key in keys:
-            self.reading()
-            os.write(self.pty.master, key)
-            self.quiet()
-        return self.pty.seen[shown:]
-
-    def quiet(self, seconds=0.2):
-        size = -1
-        while size != len(self.pty.drain()):
-            size = len(self.pty.seen)
-            time.sleep(seconds)
+def start(test, term="xterm", columns=80, **streams_and_env):
+    """A run with an environment of its own, and the streams and more variables given."""
+    streams = {name: streams_and_env.pop(name) for name in ("stdin", "stdout", "stderr") if name in streams_and_env}
+    return Run(test, BINARY, own_env(test, term, **streams_and_env), columns=columns, **streams)
 
 
 class WideCharacters(unittest.TestCase):
@@ -139,8 +95,8 @@ class WideCharacters(unittest.TestCase):
         for term in TERMINALS:
             for first, second in (("\u8a9e", "\u8a9e"), ("\U0001F600", "\u6587")):
                 with self.subTest(term=term, wide=first + second):
-                    run = Run(self, term)
-                    run.pty.wait_for(lambda: run.pty.seen.startswith(BANNER), "the banner")
+                    run = start(self, term)
+                    run.banner()
                     row = OneRow()
                     steps = [
                         # keys; the row, and what stands before the cursor
@@ -167,8 +123,8 @@ class WiderOrNarrower(unittest.TestCase):
 
     def check(self, widths, reflow, back):
         terminal = {"TMUX": "/tmp/tmux-0/default,1,0"} if reflow else {"XTERM_VERSION": "XTerm(379)"}
-        run = Run(self, "vt100", columns=widths[0], **terminal)
-        run.pty.wait_for(lambda: run.pty.seen.startswith(BANNER), "the banner")
+        run = start(self, "vt100", columns=widths[0], **terminal)
+        run.banner()
         run.keys(b"1 .\r")
         run.pty.wait_for(lambda: b"1  ok\r\n" in run.pty.seen, "1 ok")
         line = "".join(f"{n % 10} " for n in range(50))  # 100 characters
@@ -206,8 +162,8 @@ class TypedAhead(unittest.TestCase):
     terminal does not echo them meanwhile."""
 
     def test_a_line_typed_while_one_runs_shows_once(self):
-        run = Run(self)
-        run.pty.wait_for(lambda: run.pty.seen.startswith(BANNER), "the banner")
+        run = start(self)
+        run.banner()
         run.reading()
         os.write(run.pty.master, b"100000000 0 DO LOOP 7 .\r")
         run.pty.wait_for(lambda: run.pty.raw.endswith(b"\x1b[?2004l"), "the line to run")
@@ -233,7 +189,7 @@ class KeyWaitHint(unittest.TestCase):
             program.write(b"1 .\n2 3 4 5 +X\n")
             program.seek(0)
             read_end, write_end = os.pipe()
-            run = Run(self, stdin=program, stdout=write_end, stderr=write_end)
+            run = start(self, stdin=program, stdout=write_end, stderr=write_end)
             pty = run.pty
             # A tee that is slow to start: it reads once the program has ended its output.
             tee = subprocess.Popen([sys.executable, "-c",
@@ -265,8 +221,8 @@ class LongDataStack(unittest.TestCase):
 
     def test_no_value_broken_across_rows(self):
         values = [str(n) for n in range(1600, 1640)]
-        run = Run(self, columns=40)
-        run.pty.wait_for(lambda: run.pty.seen.startswith(BANNER), "the banner")
+        run = start(self, columns=40)
+        run.banner()
         run.reading()
         os.write(run.pty.master, " ".join(values).encode() + b" +X\r")
         run.pty.wait_for(lambda: run.pty.seen.endswith(HINT[:39]), "the hint")

@@ -8,7 +8,6 @@ file's mode; two runs that end at once. Every run gets TERM, HOME and XDG_STATE_
 own; the runs of one test share them, as one user's runs do.
 """
 import os
-import re
 import signal
 import subprocess
 import sys
@@ -16,14 +15,13 @@ import tempfile
 import time
 import unittest
 
-from pty_support import BANNER, Pty, wait_exit
+from pty_support import BANNER, Pty, Run, wait_exit
 
 BINARY = None
 
 F3_FORMS = [b"\x1bOR", b"\x1b[13~", b"\x1b[[C"]  # xterm and most others, rxvt, the Linux console
 TERMINALS = ["xterm", "xterm-256color", "screen", "tmux-256color", "linux", "vt100"]
 CTRL_T = b"\x14"
-READING = b"\x1b[?2004h"  # the editor asks for bracketed paste just before it reads a line
 # At 80 columns, wrapped between words under their text.
 NOTE_ERROR = (b"note: the last run ended with an error; F3 brings it back, with the line that\r\n"
               b"      failed to fix\r\n")
@@ -43,61 +41,6 @@ def f3_of(term):
     return bytes.fromhex(result.stdout.strip()) or None
 
 
-class Run:
-    """One run of the interpreter at a pty of its own."""
-
-    def __init__(self, test, env, columns=80):
-        self.pty = Pty(columns=columns)
-        test.addCleanup(self.pty.close)
-        self.before = self.pty.settings()
-        self.process = self.pty.start(BINARY, env)
-        test.addCleanup(self.end)
-        self.pty.wait_for(lambda: self.pty.seen.startswith(BANNER), "the banner")
-
-    def end(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-    def reading(self):
-        """Waits until the editor reads a line: its last switch of bracketed paste is on."""
-        def switched_on():
-            raw = self.pty.raw
-            return raw.rfind(READING) > max(raw.rfind(b"\x1b[?2004l"), -1) and not self.pty.echo_is_on()
-        self.pty.wait_for(switched_on, "the editor to read a line")
-
-    def keys(self, *keys):
-        """Each key once the editor reads; returns the output they caused, once it is quiet."""
-        shown = len(self.pty.drain())
-        for key in keys:
-            self.reading()
-            os.write(self.pty.master, key)
-        self.quiet()
-        return self.pty.seen[shown:]
-
-    def quiet(self, seconds=0.3):
-        """Waits until nothing more comes for a moment."""
-        size = -1
-        while size != len(self.pty.drain()):
-            size = len(self.pty.seen)
-            time.sleep(seconds)
-
-    def line(self, text, answer):
-        self.reading()
-        shown = len(self.pty.drain())
-        os.write(self.pty.master, text + b"\r")
-        self.pty.wait_for(lambda: self.pty.seen[shown:].endswith(b"\r\n" + answer + b"\r\n"), repr(answer))
-
-    def fail(self, text, error):
-        """The line ends the run with this error; the key wait gets its key."""
-        self.reading()
-        os.write(self.pty.master, text + b"\r")
-        self.pty.wait_for_error(error)
-        self.pty.wait_for(lambda: self.pty.seen.endswith(b"press any key to end the run"), "the key wait")
-        os.write(self.pty.master, b"k")
-        assert wait_exit(self.process) == 1
-
-
 class RestoreRun(unittest.TestCase):
     def setUp(self):
         home = tempfile.TemporaryDirectory()
@@ -108,9 +51,15 @@ class RestoreRun(unittest.TestCase):
     def env(self, term="xterm", **more):
         return {"TERM": term, "HOME": self.home, "XDG_STATE_HOME": os.path.join(self.home, "state"), **more}
 
+    def start(self, term="xterm"):
+        """A run of this test's user: the runs of a test share HOME and XDG_STATE_HOME."""
+        run = Run(self, BINARY, self.env(term))
+        run.banner()
+        return run
+
     def failed_run(self, term="xterm"):
         """A run that defines a sub, leaves 5 on the stack and a loop open, and fails."""
-        run = Run(self, self.env(term))
+        run = self.start(term)
         run.line(b": SQ DUP * ;", b" ok")
         run.line(b"5 DUP SQ .", b"25  ok")
         run.line(b"2 0 DO I . ", b"0  ok")
@@ -122,7 +71,7 @@ class RestoreRun(unittest.TestCase):
         with open(self.kept, "rb") as kept:
             self.assertEqual(kept.read(), b"forth run: error\n: SQ DUP * ;\n5 DUP SQ .\n2 0 DO I . \n7 SQ . +\n")
         self.assertEqual(os.stat(self.kept).st_mode & 0o777, 0o600)
-        run = Run(self, self.env())
+        run = self.start()
         run.reading()
         self.assertEqual(run.pty.seen, BANNER + NOTE_ERROR)
         shown = run.keys(b"\x1bOR")
@@ -140,12 +89,12 @@ class RestoreRun(unittest.TestCase):
 
     def test_f3_in_every_form_and_as_terminfo_names_it(self):
         for term in TERMINALS:
-            failed = Run(self, self.env(term))
+            failed = self.start(term)
             failed.line(b"1 2", b" ok")
             failed.fail(b"0 /", b"ERROR: Division by zero\r\n")
             for form in dict.fromkeys(F3_FORMS + [key for key in [f3_of(term)] if key]):
                 with self.subTest(term=term, form=form):
-                    run = Run(self, self.env(term))
+                    run = self.start(term)
                     shown = run.keys(form)
                     self.assertTrue(shown.endswith(b"0 /"), shown)
                     self.assertIn(b"data stack: 1 2\r\n", run.keys(CTRL_T))
@@ -153,7 +102,7 @@ class RestoreRun(unittest.TestCase):
                     run.end()
 
     def test_ctrl_c_while_a_line_runs_keeps_the_run(self):
-        run = Run(self, self.env())
+        run = self.start()
         run.line(b": SQ DUP * ;", b" ok")
         endless = b"9007199254740994 9007199254740992 DO LOOP"  # 2^53 + 1 is 2^53: it never ends
         run.reading()
@@ -166,7 +115,7 @@ class RestoreRun(unittest.TestCase):
         self.assertTrue(run.pty.drain().endswith(b"^C"), run.pty.seen[-40:])
         with open(self.kept, "rb") as kept:
             self.assertEqual(kept.read(), b"forth run: interrupted\n: SQ DUP * ;\n" + endless + b"\n")
-        run = Run(self, self.env())
+        run = self.start()
         run.reading()
         self.assertEqual(run.pty.seen, BANNER + NOTE_INTERRUPT)
         self.assertTrue(run.keys(b"\x1bOR").endswith(endless))
@@ -174,24 +123,24 @@ class RestoreRun(unittest.TestCase):
 
     def test_the_note_only_in_the_run_after(self):
         self.failed_run()
-        second = Run(self, self.env())
+        second = self.start()
         second.line(b"1 .", b"1  ok")
         second.reading()
         os.write(second.pty.master, b"\x04")
         self.assertEqual(wait_exit(second.process), 0)
-        third = Run(self, self.env())
+        third = self.start()
         third.reading()
         self.assertEqual(third.pty.seen, BANNER, "the note again")
         # F3 still brings back the last run that failed: the one before.
         self.assertTrue(third.keys(b"\x1bOR").endswith(b"7 SQ . +"))
 
     def test_f3_once_a_line_has_run_or_with_nothing_kept(self):
-        run = Run(self, self.env())
+        run = self.start()
         shown = run.keys(b"1 ", b"\x1bOR")
         self.assertIn(b"\r\nF3: no run that ended with an error or Ctrl-C is kept to bring back\r\n\r1 ", shown)
         run.line(b".", b"1  ok")
         self.failed_run()
-        run = Run(self, self.env())
+        run = self.start()
         run.line(b"2", b" ok")
         shown = run.keys(b"\x1bOR")
         self.assertIn(b"\r\nF3 brings back the last run that ended with an error only at the start of a run, "
@@ -200,7 +149,7 @@ class RestoreRun(unittest.TestCase):
 
     def test_a_run_brought_back_fails_again(self):
         self.failed_run()
-        run = Run(self, self.env())
+        run = self.start()
         run.keys(b"\x1bOR")
         run.fail(b"", b"49 ERROR: Stack underflow\r\n")
         with open(self.kept, "rb") as kept:
@@ -223,7 +172,7 @@ class RestoreRun(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.home, "state")))
 
     def test_two_runs_that_end_at_once_keep_one_whole(self):
-        first, second = Run(self, self.env()), Run(self, self.env())
+        first, second = self.start(), self.start()
         lines = {first: [b": A 1 ;", b"2 3 4"], second: [b": B 5 ;", b"6 7"]}
         for run, its_lines in lines.items():
             for line in its_lines:

@@ -1,11 +1,10 @@
 // The history file: where it is, what it holds after lines are added (also by two runs at
 // once), its modes, the limit of lines, and files that cannot be used: one note, nothing
-// read, nothing written, and never an exception or a changed file.
+// read, nothing written, and never an exception or a changed file; a file reached through a
+// symbolic link, written through it.
 #include <cerrno>
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
@@ -13,46 +12,38 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "console/history_file.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
-// A directory of its own for each test, removed with what it holds.
-class SCRATCH {
+// A full disk, as far as this process can tell, while it lasts: no file may grow beyond a few
+// bytes, and a write past that fails instead of raising SIGXFSZ.
+class FULL_DISK {
 public:
-    SCRATCH()
+    FULL_DISK()
     {
-        char name[] = "/tmp/history_file_test.XXXXXX";
-        path = ::mkdtemp(name);
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = saved;
+        tiny.rlim_cur = 4;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
     }
-    ~SCRATCH()
+    ~FULL_DISK()
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        (void)std::signal(SIGXFSZ, previous);
     }
-    SCRATCH(const SCRATCH&) = delete;
-    SCRATCH& operator=(const SCRATCH&) = delete;
-    std::string path;
+    FULL_DISK(const FULL_DISK&) = delete;
+    FULL_DISK& operator=(const FULL_DISK&) = delete;
+
+private:
+    rlimit saved{};
+    void (*previous)(int) = SIG_DFL;
 };
-
-std::string contents(const std::string& path)
-{
-    std::ifstream file{path, std::ios::binary};
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes)
-{
-    std::ofstream file{path, std::ios::binary};
-    file << bytes;
-}
 
 unsigned mode_of(const std::string& path)
 {
@@ -210,17 +201,11 @@ TEST(HistoryFile, AFailedWriteKeepsTheFileWhole)
     const std::string path = scratch.path + "/history";
     write_file(path, "1 .\n2 .\n");
     HISTORY_FILE file{path};
-    // A full disk, as far as this process can tell: no file may grow beyond a few bytes.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 4;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    file.add("3 .");
-    file.add("4 .");
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-    (void)std::signal(SIGXFSZ, previous);
+    {
+        const FULL_DISK full;
+        file.add("3 .");
+        file.add("4 .");
+    }
     const std::string note = file.take_note();
     EXPECT_NE(note.find("cannot be written"), std::string::npos) << note;
     EXPECT_EQ(file.take_note(), "");
@@ -281,15 +266,10 @@ TEST(HistoryFile, AFailedWriteThroughALinkKeepsBoth)
     write_file(target, "1 .\n2 .\n");
     ASSERT_EQ(::symlink("kept", path.c_str()), 0);
     HISTORY_FILE file{path};
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 4;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    file.add("3 .");
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-    (void)std::signal(SIGXFSZ, previous);
+    {
+        const FULL_DISK full;
+        file.add("3 .");
+    }
     EXPECT_NE(file.take_note().find("cannot be written"), std::string::npos);
     EXPECT_TRUE(is_link(path));
     EXPECT_EQ(contents(target), "1 .\n2 .\n");

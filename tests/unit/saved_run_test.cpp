@@ -4,52 +4,17 @@
 // handler (Ctrl-C) as here; tests/terminal/restore_run_test.py sends the signal.
 #include <ctime>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
 #include "console/history_file.h"
 #include "console/saved_run.h"
+#include "support/scratch_dir.h"
 
 namespace {
-
-class SCRATCH {
-public:
-    SCRATCH()
-    {
-        char name[] = "/tmp/saved_run_test.XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~SCRATCH()
-    {
-        keep_this_run_at("");
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    SCRATCH(const SCRATCH&) = delete;
-    SCRATCH& operator=(const SCRATCH&) = delete;
-    std::string path;
-};
-
-std::string contents(const std::string& path)
-{
-    std::ifstream file{path, std::ios::binary};
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes)
-{
-    std::ofstream file{path, std::ios::binary};
-    file << bytes;
-}
 
 void save(const std::string& path, const std::vector<std::string>& lines, RUN_END end)
 {
@@ -67,13 +32,19 @@ void set_time(const std::string& path, std::time_t seconds, long nanoseconds)
 
 }  // namespace
 
-TEST(SavedRun, Place)
+// What a test keeps is forgotten after it: the kept lines are the process's.
+class SavedRun : public testing::Test {
+protected:
+    void TearDown() override { keep_this_run_at(""); }
+};
+
+TEST_F(SavedRun, Place)
 {
     EXPECT_EQ(saved_run_path("/home/ann/.local/state/forth/history"), "/home/ann/.local/state/forth/history.run");
     EXPECT_EQ(saved_run_path(""), "");
 }
 
-TEST(SavedRun, SavedAndReadBack)
+TEST_F(SavedRun, SavedAndReadBack)
 {
     const struct {
         std::vector<std::string> lines;
@@ -108,7 +79,7 @@ TEST(SavedRun, SavedAndReadBack)
 
 // A line too long to have run is the last one: kept up to history_file_longest bytes, whole
 // characters, so that it can still be fixed.
-TEST(SavedRun, ALongLastLineIsCut)
+TEST_F(SavedRun, ALongLastLineIsCut)
 {
     SCRATCH scratch;
     const std::string path = scratch.path + "/history.run";
@@ -122,7 +93,7 @@ TEST(SavedRun, ALongLastLineIsCut)
 
 // Nothing is written for a run without lines, or when nothing is to be kept; what an earlier
 // run kept then stays.
-TEST(SavedRun, NothingToSave)
+TEST_F(SavedRun, NothingToSave)
 {
     SCRATCH scratch;
     const std::string path = scratch.path + "/history.run";
@@ -137,7 +108,7 @@ TEST(SavedRun, NothingToSave)
 }
 
 // Whether a line has been read in this run, for F3, which works only before the first.
-TEST(SavedRun, ThisRunHasLines)
+TEST_F(SavedRun, ThisRunHasLines)
 {
     SCRATCH scratch;
     keep_this_run_at(scratch.path + "/history.run");
@@ -152,7 +123,7 @@ TEST(SavedRun, ThisRunHasLines)
 }
 
 // Two runs that end one after the other: the last one is kept, whole.
-TEST(SavedRun, TheLastRunToEndIsKept)
+TEST_F(SavedRun, TheLastRunToEndIsKept)
 {
     SCRATCH scratch;
     const std::string path = scratch.path + "/history.run";
@@ -161,7 +132,7 @@ TEST(SavedRun, TheLastRunToEndIsKept)
     EXPECT_EQ(contents(path), "forth run: interrupted\n2 .\n2 .\n2 0 DO LOOP\n");
 }
 
-TEST(SavedRun, FilesThatAreNotOne)
+TEST_F(SavedRun, FilesThatAreNotOne)
 {
     const std::string files[] = {
         "",
@@ -186,7 +157,7 @@ TEST(SavedRun, FilesThatAreNotOne)
 }
 
 // A kept run that is a symbolic link is written through it, as the history file is.
-TEST(SavedRun, WrittenThroughASymbolicLink)
+TEST_F(SavedRun, WrittenThroughASymbolicLink)
 {
     SCRATCH scratch;
     const std::string path = scratch.path + "/history.run";
@@ -200,7 +171,7 @@ TEST(SavedRun, WrittenThroughASymbolicLink)
 
 // A kept run is news while nothing has been typed since: not older than the history file's
 // last change (the same tick counts, since the failing line was added just before it ran).
-TEST(SavedRun, NewsUntilALineIsTyped)
+TEST_F(SavedRun, NewsUntilALineIsTyped)
 {
     const struct {
         std::time_t run_seconds;
