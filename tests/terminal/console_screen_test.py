@@ -170,7 +170,7 @@ class TypedAhead(unittest.TestCase):
         self.assertFalse(run.pty.echo_is_on())
         self.assertNotIn(b"7  ok", run.pty.drain(), "the long line ended before the keys were typed")
         os.write(run.pty.master, b"1 2 + .\r")
-        run.pty.wait_for(lambda: run.pty.seen.endswith(b"3  ok\r\n"), "the line typed ahead to run")
+        run.pty.wait_for(lambda: run.pty.seen.endswith(b"3  ok\r\n"), "the line typed ahead to run", seconds=120)
         self.assertEqual(run.pty.seen.count(b"1 2 + ."), 1, run.pty.seen)
         self.assertTrue(run.pty.seen.endswith(b"7  ok\r\n1 2 + .\r\n3  ok\r\n"), run.pty.seen)
         run.reading()

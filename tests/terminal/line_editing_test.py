@@ -396,7 +396,8 @@ class LineEditing(WithHome):
         session.line(b"1 . ", answer=b"1  ok")
         session.type(b"2 " * 520 + b"\r")
         session.pty.wait_for_error(b"ERROR: Source buffer full\r\n")
-        session.reading()  # the key wait: no echo
+        # The key wait: its hint (echo is off already while a line runs)
+        session.pty.wait_for(lambda: session.pty.seen.endswith(b"press any key to end the run"), "the key wait")
         os.write(session.pty.master, b"k")
         self.assertEqual(session.exit_status(), 1)
 

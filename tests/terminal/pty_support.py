@@ -435,7 +435,7 @@ class Run:
         with status 1."""
         self.reading()
         os.write(self.pty.master, text + b"\r")
-        self.pty.wait_for_error(error)
-        self.pty.wait_for(lambda: self.pty.seen.endswith(b"press any key to end the run"), "the key wait")
+        self.pty.wait_for(lambda: error in self.pty.seen and self.pty.seen.endswith(b"press any key to end the run"),
+                          repr(error) + " and the key wait")
         os.write(self.pty.master, b"k")
         assert wait_exit(self.process) == 1
