@@ -1,10 +1,11 @@
 // The line editor over libedit; see line_editor.h. This file owns libedit, the history and
 // the reading of keys and lines, and binds the key table (key_table.cpp) and the steps into
 // libedit; the other parts are in the files line_editor_parts.h names. libedit sets the
-// terminal up for editing only while el_gets runs and puts it back before returning, so
-// between lines (while a line is interpreted, and in the key wait after an error) the
-// terminal is exactly as the user had it, but for the switch of bracketed paste, which is
-// on only while a line is read.
+// terminal up for editing only while el_gets runs; while a line is interpreted the terminal
+// is as the user had it but without echo (keys typed ahead are drawn once, by the editor,
+// when it reads them), and bracketed paste is on only while a line is read. After an error
+// (line_editor_after_error), for the key wait, and at the end the user's settings are back;
+// a signal that stops or ends the process puts them back first (platform/signals.h).
 //
 // libedit never sees what the terminal sends. Keys are read here (read_character, through
 // KEY_DECODER), and each becomes either text for libedit's ed-insert, or the private escape
