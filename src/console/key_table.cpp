@@ -92,7 +92,8 @@ constexpr KEY_ROW key_table[] = {
 
     {ctrl('I'), "Tab", L"Complete the name before the cursor, or list the names", own<&E::complete>(L"forth-complete"),
      S::leave},
-    {ctrl('T'), "Ctrl-T", L"List the data stack and the open loops", own<&E::show_stack>(L"forth-stack"), S::leave},
+    {ctrl('T'), "Ctrl-T", L"List the data stack, the open loops and the source text used", own<&E::show_stack>(L"forth-stack"),
+     S::leave},
     {key(KEY::show_subs), "F2, Alt-T", L"List the subs and their text", own<&E::show_subs>(L"forth-subs"), S::leave},
     {key(KEY::restore_run), "F3", L"Bring back the last run that ended with an error or Ctrl-C",
      own<&E::restore_run>(L"forth-restore-run"), S::leave},

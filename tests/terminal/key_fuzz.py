@@ -79,8 +79,9 @@ def random_bytes_key(rng):
 def malformed_sequence(rng):
     kind = rng.random()
     body = bytes(rng.choice(b"0123456789;:<=>?") for _ in range(rng.randrange(0, 40)))
-    # Not Ctrl-V or Ctrl-X either: the editor takes the key after them, which may be Enter.
-    end = bytes([rng.choice([c for c in range(256) if c not in SPECIAL | {0x16, 0x18}])])
+    # Not Ctrl-V or Ctrl-X either, nor Escape, which the pause after the sequence leaves on its
+    # own: the editor takes the key after them (Escape: with Alt), which may be Enter.
+    end = bytes([rng.choice([c for c in range(256) if c not in SPECIAL | {0x16, 0x18, 0x1B}])])
     if kind < 0.5:
         return b"\x1b[" + body + end
     if kind < 0.7:
