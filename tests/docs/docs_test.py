@@ -74,14 +74,17 @@ def example_faults(example):
 
 class Lines:
     """One run of the given lines through RUN_LINES, the page's entry: lines, what each line
-    that ran wrote; stack, the data stack after them as the engine holds it (bottom first,
-    each value as . writes it)."""
+    that ran wrote; written, what its words wrote (the " ok" left out), as the entry tells
+    it; ended, whether the lines ended the run; stack, the data stack after them as the
+    engine holds it (bottom first, each value as . writes it)."""
 
     def __init__(self, text):
         result = subprocess.run([RUN_LINES], input=text.encode("utf-8"), capture_output=True,
                                 timeout=20, check=True)
         run = json.loads(result.stdout.decode("utf-8", errors="replace"))
-        self.lines = run["lines"]
+        self.lines = [line["output"] for line in run["lines"]]
+        self.written = [line["written"] for line in run["lines"]]
+        self.ended = run["ended"]
         self.stack = " ".join(shown for shown, _ in run["state"]["data"])
 
 
@@ -95,20 +98,18 @@ def exercise_failures(exercise, answer):
     if exercise["lines"] is not None and \
             sum(1 for line in answer.split("\n") if line.strip()) != exercise["lines"]:
         failures.append("lines")
-    # An empty line after the answer runs (and writes " ok") only if the answer left the run open.
-    alone = Lines(answer + "\n\n")
-    if len(alone.lines) <= count:
+    alone = Lines(answer + "\n")
+    if alone.ended:
         return failures + ["error"]
-    own = "".join(line.removesuffix(" ok\n") for line in alone.lines[:count])
-    if exercise["prints"] is not None and own != exercise["prints"]:
+    if exercise["prints"] is not None and "".join(alone.written) != exercise["prints"]:
         failures.append("prints")
     if exercise["stack"] is not None and alone.stack != exercise["stack"]:
         failures.append("stack")
     for number, check in enumerate(exercise["checks"], 1):
-        run = Lines(answer + "\n" + check["line"] + "\n\n")
+        run = Lines(answer + "\n" + check["line"] + "\n")
         if run.lines[count:count + 1] != [check["output"] + "\n"]:
             failures.append(f"check {number}")
-        if check["stack"] is not None and (len(run.lines) < count + 2 or run.stack != check["stack"]):
+        if check["stack"] is not None and (run.ended or run.stack != check["stack"]):
             failures.append(f"check {number} stack")
     return failures
 

@@ -18,14 +18,15 @@ const problems = [];
 const expect = (holds, message) => { if (!holds) problems.push(message); };
 
 // As the page's sandbox runs text: split at each "\n", one "\n" at the very end taken as
-// the end of the last line.
+// the end of the last line; each line with what it wrote and what its words wrote, and
+// the error that ended the run, as the engine tells them.
 async function runAnswer(text) {
     const input = `${text.replace(/\n$/, '')}\n`;
     const result = spawnSync(runLines, [], {input, encoding: 'utf8', timeout: 20000});
     if (result.status !== 0) throw new Error(`run_lines failed: ${result.stderr}`);
     const run = JSON.parse(result.stdout);
-    return {output: run.banner + run.lines.join(''), status: run.status, report: run.report,
-            state: run.state, lines: run.lines};
+    return {output: run.banner + run.lines.map((line) => line.output).join(''), ended: run.ended, status: run.status,
+            report: run.report, error: run.result ? run.result.error : null, state: run.state, lines: run.lines};
 }
 
 const show = (value) => JSON.stringify(value);
@@ -53,7 +54,7 @@ const cases = [  // [what, exercise, answer, the failures]
         {what: 'check 1', text: 'Check 1 (100 SUM .) wrote "4950  ok", but it must write "5050  ok".'},
         {what: 'check 2 stack', text: 'After check 2 (100 SUM), 1 value was left on the stack: 4950, but it must hold exactly one value: 5050.'}]],
     ['an error in the answer', sum, ': SUM ;\n1 0 /', [
-        {what: 'error', text: 'Your lines ended the run: <stdin>:2:5: error: Division by zero, so nothing after them could run.'}]],
+        {what: 'error', text: 'Your lines ended the run: Division by zero, at line 2, column 5, so nothing after them could run.'}]],
     ['QUIT in the answer', sum, 'QUIT', [
         {what: 'error', text: 'Your lines ended the run (QUIT), so nothing after them could run.'}]],
     ['values left by the answer', {title: 't', task: '', stack: '', checks: [{line: '1', expect: ' ok'}]}, '1 2', [

@@ -173,8 +173,10 @@ def search_finds_names_first_and_says_when_nothing_matches(ctx):
     expect(len(find("")) == 31 and ctx.js(status) == "31 words.", ctx.js(status))
 
 
-def open_console(ctx, fragment="", fresh=False):
-    ctx.open(fragment, fresh=fresh)
+def open_console(ctx, fragment=""):
+    """The page with a console of its own: nothing kept from before (a tab opened later
+    goes on with the session of the one before)."""
+    ctx.open(fragment, fresh=True)
     ctx.show("console")
     ctx.wait(f"document.getElementById('console-log').textContent === {json.dumps(BANNER)}")
 
@@ -339,7 +341,7 @@ def every_lesson_example_runs_in_place_and_writes_what_its_lesson_shows(ctx):
 
 @test
 def a_lesson_example_runs_in_a_new_console_session_and_the_old_one_is_kept(ctx):
-    open_console(ctx, "#learn/lines", fresh=True)
+    open_console(ctx, "#learn/lines")
     ctx.js("document.getElementById('console-line').focus()")
     ctx.browser.type_text("7 ")  # a session of the learner's own: the example starts afresh
     ctx.browser.press("Enter", key_code=13, text="\r")
@@ -416,7 +418,9 @@ def every_exercise_passes_with_its_model_answer_and_fails_with_each_wrong_one(ct
         answers += 1
         checks += len(result["checks"])
         expected_rows = [["passed", c["line"], c["output"], c["output"]] for c in exercise["checks"]]
-        passed = "The check passed." if len(exercise["checks"]) == 1 else f"All {len(exercise['checks'])} checks passed."
+        # Every check line counts, and each thing asked of the answer's own lines.
+        total = len(exercise["checks"]) + sum(1 for key in ("lines", "prints", "stack") if exercise.get(key) is not None)
+        passed = "The check passed." if total == 1 else f"All {total} checks passed."
         if result["checks"] != expected_rows or result["summary"] != passed + " Well done: this exercise is done.":
             problems.append(f"{name}: the model answer gave {result}")
         for wrong in exercise["must_fail"]:
@@ -428,12 +432,12 @@ def every_exercise_passes_with_its_model_answer_and_fails_with_each_wrong_one(ct
                 # The answer's own lines end the run: no check line runs, and the summary says why.
                 caught = result["summary"].startswith("Your lines ended the run")
             else:
-                # The summary lists what failed ("check 2", "check 4 stack", "stack", "lines",
-                # "prints"), and what the lesson says catches this answer is among them.
-                head, _, listed = result["summary"].rstrip(".").partition(" failed: ")
-                caught = head.endswith("check" if head.startswith("1 ") else "checks") and \
-                    caught_by in listed.split(", ")
-            named = set(result["summary"].rstrip(".").partition(" failed: ")[2].split(", "))
+                # The summary counts what passed of all that was checked, then lists what
+                # failed ("check 2", "check 4 stack", "stack", "lines", "prints"); what the
+                # lesson says catches this answer is among them.
+                head, _, listed = result["summary"].rstrip(".").partition(" passed. Failed: ")
+                caught = re.fullmatch(r"\d+ of \d+ checks?", head) is not None and caught_by in listed.split(", ")
+            named = set(result["summary"].rstrip(".").partition(" passed. Failed: ")[2].split(", "))
             # Each check shows the expected output beside the learner's; those whose output was
             # wrong differ there, those that failed on the stack alone may not.
             shown = all(c[2] == exercise["checks"][i]["output"] and (f"check {i + 1}" not in named or c[3] != c[2])
@@ -451,8 +455,12 @@ def every_exercise_passes_with_its_model_answer_and_fails_with_each_wrong_one(ct
 def a_failed_check_says_which_and_shows_both_outputs(ctx):
     ctx.open("#learn/subs", fresh=True)
     result = check_answer(ctx, "subs", ": CUBE DUP * ;")
-    expect(result["summary"] == "5 checks failed: check 1, check 2, check 3, check 4, check 5 stack.",
+    # Seven things checked: the five check lines, and what the answer's own lines write and
+    # the stack they leave, which pass.
+    expect(result["summary"] == "2 of 7 checks passed. Failed: check 1, check 2, check 3, check 4, check 5 stack.",
            result["summary"])
+    own = ctx.js("[...document.querySelectorAll('#lesson-subs .own-check')].map((r) => r.className)")
+    expect(own == ["own-check passed"] * 2, f"the answer's own checks: {own}")
     expect(result["checks"] == [["failed", "3 CUBE .", "27  ok", "9  ok"],
                                 ["failed", "2 MINUS CUBE .", "-8  ok", "4  ok"],
                                 ["failed", "0.5 CUBE .", "0.125  ok", "0.25  ok"],
@@ -464,11 +472,11 @@ def a_failed_check_says_which_and_shows_both_outputs(ctx):
     expect(result["own"] == "", f"own output {result['own']!r}")  # a definition writes nothing
     # Only some checks fail: those are named, and the others pass.
     result = check_answer(ctx, "subs", ": CUBE DUP DUP * * 1000 MOD ;")  # 0.125 is cut to 0
-    expect(result["summary"] == "1 check failed: check 3.", result["summary"])
+    expect(result["summary"] == "6 of 7 checks passed. Failed: check 3.", result["summary"])
     ctx.shot("learn-cube-failed-light", "#lesson-subs .exercise")
     # Lines that end the run leave no check to run, and the report says why.
     result = check_answer(ctx, "subs", ": CUBE DUP DUP * * ;\n1 0 /")
-    expect(result["summary"].startswith("Your lines ended the run: <stdin>:2:5: error: Division by zero"),
+    expect(result["summary"].startswith("Your lines ended the run: Division by zero, at line 2, column 5"),
            result["summary"])
     expect(result["own"] in (None, " ok\nERROR: Division by zero\n"), repr(result["own"]))
     expect([c[3] for c in result["checks"]] == [None] * 5, f"checks {result['checks']}")
@@ -487,7 +495,7 @@ def a_failed_check_says_which_and_shows_both_outputs(ctx):
     expect(took < 10, f"stopped after {took:.1f} s")
     # The sandbox works again after it was stopped.
     result = check_answer(ctx, "subs", ": CUBE DUP DUP * * ;", keys=True)
-    expect(result["summary"].startswith("All 5 checks passed"), result["summary"])
+    expect(result["summary"].startswith("All 7 checks passed"), result["summary"])
     ctx.shot("learn-cube-passed-light", "#lesson-subs .exercise")
     return f"stopped after {took:.1f} s"
 

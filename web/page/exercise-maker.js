@@ -11,18 +11,14 @@ function normalise(text) {
     return text.replace(/\r\n?/g, '\n').replace(/\n+$/, '');
 }
 
-function outputOf(run, index) {
-    const line = run.lines[index];
-    return typeof line === 'string' ? line : line.output;
-}
-
 function stackOf(run) {
     if (!run.state || !Array.isArray(run.state.data)) throw new Error('runAnswer gave no state, so the stack cannot be read');
     const data = run.state.data;
     return data.map((value) => (Array.isArray(value) ? String(value[0]) : String(value))).join(' ');
 }
 
-// fields: {title, task, answer, checks: text with one check line per line, stack: whether
+// fields: {title, task, answer, checks: text with one check line per line, hint: a hint
+// offered after a failed check (optional), stack: whether
 // the answer must leave the stack the model answer leaves, checkStacks: the same after
 // each check line, prints: whether the answer's lines must write what the model's write}.
 // Resolves to {exercise, data} (data for "#exercise="), or rejects with an Error that says
@@ -35,21 +31,21 @@ export async function makeExercise(runAnswer, fields) {
     if (answer.trim() === '') throw new Error('Write a model answer: the checks take what they expect from it.');
     if (lines.length === 0) throw new Error('Write at least one check line, to run after an answer.');
     const count = answer.split('\n').length;
-    const alone = await runAnswer(`${answer}\n\n`);
-    if (alone.lines.length <= count) {
-        const why = alone.report ? alone.report.split('\n')[0] : 'it ended the run';
+    const alone = await runAnswer(answer);
+    if (alone.ended || alone.stopped || alone.failed) {
+        const why = alone.error ? alone.error.message : alone.stopped ? 'it ran too long' : 'it ended the run';
         throw new Error(`The model answer ends the run (${why}), so no check could run after it.`);
     }
     const exercise = {title, task: normalise(fields.task), checks: []};
-    if (fields.prints) {
-        exercise.prints = alone.lines.slice(0, count).map((_, index) => outputOf(alone, index).replace(/ ok\n$/, '')).join('');
-    }
+    const hint = normalise(fields.hint ?? '').trim();
+    if (hint !== '') exercise.hint = hint;
+    if (fields.prints) exercise.prints = alone.lines.map((line) => line.written).join('');
     if (fields.stack) exercise.stack = stackOf(alone);
     for (const line of lines) {
-        const run = await runAnswer(`${answer}\n${line}\n\n`);
+        const run = await runAnswer(`${answer}\n${line}`);
         if (run.lines.length <= count) throw new Error(`Check line “${line}” did not run.`);
-        const check = {line, expect: outputOf(run, count).replace(/\n$/, '')};
-        if (fields.checkStacks && run.lines.length > count + 1) check.stack = stackOf(run);
+        const check = {line, expect: run.lines[count].output.replace(/\n$/, '')};
+        if (fields.checkStacks && !run.ended) check.stack = stackOf(run);
         exercise.checks.push(check);
     }
     const result = await checkAnswer(runAnswer, exercise, answer);
@@ -87,15 +83,18 @@ export function mountExerciseMaker(element, {runAnswer}) {
         box.setAttribute('wrap', 'off');
         return box;
     };
+    // One row each: the box, then its own label.
     const checkbox = (label, checked) => {
         const box = make('input', {type: 'checkbox', checked});
-        return {box, label: make('label', {className: 'maker-option'}, box, ` ${label}`)};
+        box.id = `exercise-maker-${++serial}`;
+        return {box, label: make('div', {className: 'maker-option'}, box, make('label', {htmlFor: box.id, textContent: label}))};
     };
 
     const title = make('input', {type: 'text', maxLength: 200});
     const task = make('textarea', {rows: 5});
     const answer = codeBox(4);
     const checks = codeBox(4);
+    const hint = make('textarea', {rows: 2});
     const stack = checkbox('The answer must leave the stack as the model answer leaves it', true);
     const checkStacks = checkbox('Each check line must leave the stack as it does after the model answer', false);
     const prints = checkbox('The answer’s own lines must write what the model answer’s write', false);
@@ -109,6 +108,7 @@ export function mountExerciseMaker(element, {runAnswer}) {
         field('Task', task, 'What the learner should do. It is shown as plain text, exactly as written.'),
         field('Model answer', answer, 'Lines that solve it. They fill in what each check expects, and never go into the link.'),
         field('Check lines', checks, 'One line per check: each runs after an answer in a fresh engine, and must write what it writes after the model answer.'),
+        field('Hint (optional)', hint, 'Offered to the learner after a check has failed.'),
         make('fieldset', {}, make('legend', {textContent: 'Also check'}), stack.label, checkStacks.label, prints.label),
         make('div', {className: 'bar'}, button), status, results);
     form.addEventListener('submit', (event) => event.preventDefault());
@@ -123,7 +123,7 @@ export function mountExerciseMaker(element, {runAnswer}) {
         status.textContent = 'Running the model answer…';
         try {
             const {exercise, data} = await makeExercise(runAnswer, {
-                title: title.value, task: task.value, answer: answer.value, checks: checks.value,
+                title: title.value, task: task.value, answer: answer.value, checks: checks.value, hint: hint.value,
                 stack: stack.box.checked, checkStacks: checkStacks.box.checked, prints: prints.box.checked});
             const base = doc.defaultView ? doc.defaultView.location.href.split('#')[0] : '';
             const link = `${base}#exercise=${data}`;
@@ -169,5 +169,5 @@ export function mountExerciseMaker(element, {runAnswer}) {
             button.disabled = false;
         }
     });
-    return {form, title, task, answer, checks, button, status, results};
+    return {form, title, task, answer, checks, hint, button, status, results};
 }

@@ -2,7 +2,7 @@
 // passes in the function that runs lines, so node runs the same code in the tests
 // (tests/docs/exercises_test.mjs, over every lesson's model and wrong answers).
 //
-// An exercise: {title, task, checks: [{line, expect, stack}], stack, prints, lines}, where
+// An exercise: {title, task, checks: [{line, expect, stack}], stack, prints, lines, hint}, where
 //   checks   each line runs after the answer in a fresh engine; expect is exactly what that
 //            line alone writes, its " ok" included (a lesson's exercise calls it output);
 //            stack, if given, the data stack it must leave
@@ -12,9 +12,11 @@
 //   prints   if given, exactly what the answer's lines must write, the " ok" after each
 //            line left out ("" for nothing)
 //   lines    if given, how many lines (blank ones not counted) the answer must have
+//   hint     if given, a hint offered after a failed check (text)
 // A failure is {what, text}: what names the check as the lessons' wrong blocks do
 // ("lines", "error", "prints", "stack", "check N", "check N stack"), text says in words
 // what differed. scripts/lessons.py reads the same checks from the lesson files.
+import {fromBase64, toBase64Url} from './base64url.js';
 
 export const LINK_LIMIT = 16 * 1024;  // characters of link data: a task and its checks, never a program
 const TITLE_LIMIT = 200;
@@ -48,17 +50,20 @@ function capital(text) {
     return text.charAt(0).toUpperCase() + text.slice(1);
 }
 
-// What the engine ran: each line's output (the result's lines, as strings or {output}),
-// and the data stack as the state holds it, each value as . writes it (null without a
-// state: a check of the stack then throws rather than guess).
+// What the engine ran, as it tells it: each line's output and what its words wrote (the
+// " ok" the interpreter adds left out), whether the lines ended the run (an error, QUIT, a
+// run stopped or an engine that failed) and the error that ended it, and the data stack
+// as the state holds it, each value as . writes it (null without a state: a check of the
+// stack then throws rather than guess).
 function reading(run) {
     if (!run || !Array.isArray(run.lines)) {
-        throw new Error('runAnswer must resolve to {output, status, report, state, lines}: lines, what each line that ran wrote');
+        throw new Error('runAnswer must resolve to {lines, ended, error, report, state}: lines, what each line that ran wrote');
     }
-    const lines = run.lines.map((line) => (typeof line === 'string' ? line : line.output));
     const data = run.state && Array.isArray(run.state.data) ? run.state.data : null;
     const stack = data && data.map((value) => (Array.isArray(value) ? String(value[0]) : String(value)));
-    return {lines, stack, report: run.report || '', stopped: Boolean(run.stopped), failed: run.failed || null};
+    return {lines: run.lines.map((line) => line.output), written: run.lines.map((line) => line.written), stack,
+            ended: Boolean(run.ended || run.stopped || run.failed), error: run.error || null,
+            report: run.report || '', stopped: Boolean(run.stopped), failed: run.failed || null};
 }
 
 function stackOf(run) {
@@ -66,17 +71,20 @@ function stackOf(run) {
     return run.stack;
 }
 
-function firstLine(text) {
-    return text.split('\n')[0];
+// An error as the engine gives it, in words: its message and where it happened.
+function errorText(error) {
+    return error.line === null ? error.message : `${error.message}, at line ${error.line}, column ${error.column}`;
 }
 
 // Runs the answer and every check, and says what failed. runAnswer(text) runs the text's
-// lines in a fresh engine, one after the other, as the tutorial's sandbox does: the text
-// split at each newline, one newline at its very end taken as the end of its last line. Resolves to {passed, failures, own, checks}: own is what the
-// answer's lines wrote (null if they ended the run; then ended is {output, report, stopped},
-// what they wrote up to their end and how it came), checks [{line, expect, got, report}]
-// with got what each check line wrote (null when it did not run), and report its error
-// report when it ended the run with an error.
+// lines in a fresh engine, one after the other, as the tutorial's sandbox does (the text
+// split at each newline, one newline at its very end taken as the end of its last line),
+// and resolves to {lines: [{output, written}], ended, error, report, state, stopped,
+// failed}, as the sandbox's run does. Resolves to {passed, failures, own, checks}: own is
+// what the answer's lines wrote (null if they ended the run; then ended is {output,
+// report, stopped}, what they wrote up to their end and how it came), checks [{line,
+// expect, got, report}] with got what each check line wrote (null when it did not run),
+// and report its error report when it ended the run with an error.
 export async function checkAnswer(runAnswer, exercise, answerText) {
     const answer = answerText.replace(/\r\n?/g, '\n').replace(/\n$/, '');
     const count = answer.split('\n').length;
@@ -89,17 +97,16 @@ export async function checkAnswer(runAnswer, exercise, answerText) {
             fail('lines', `Your answer has ${plural(typed, 'line', 'lines')}, but it must have exactly ${exercise.lines}.`);
         }
     }
-    // An empty line after the answer runs (and writes " ok") only if the answer left the run open.
-    const alone = reading(await runAnswer(`${answer}\n\n`));
-    if (alone.lines.length <= count) {
+    const alone = reading(await runAnswer(answer));
+    if (alone.ended) {
         const how = alone.failed ? `could not run: the engine failed (${alone.failed})`
             : alone.stopped ? 'ran for too long without ending (a loop that never ends?)'
-            : alone.report ? `ended the run: ${firstLine(alone.report)}` : 'ended the run (QUIT)';
+            : alone.error ? `ended the run: ${errorText(alone.error)}` : 'ended the run (QUIT)';
         fail('error', `Your lines ${how}, so nothing after them could run.`);
         return {passed: false, failures, own: null, checks,
                 ended: {output: alone.lines.join(''), report: alone.report, stopped: alone.stopped}};
     }
-    const own = alone.lines.slice(0, count).map((line) => line.replace(/ ok\n$/, '')).join('');
+    const own = alone.written.join('');
     if (exercise.prints !== undefined && exercise.prints !== null && own !== exercise.prints) {
         fail('prints', exercise.prints === ''
             ? `Your lines must write nothing, but they wrote ${quote(own)}.`
@@ -114,7 +121,7 @@ export async function checkAnswer(runAnswer, exercise, answerText) {
     for (const [index, check] of exercise.checks.entries()) {
         const number = index + 1;
         const expect = checks[index].expect;
-        const run = reading(await runAnswer(`${answer}\n${check.line}\n\n`));
+        const run = reading(await runAnswer(`${answer}\n${check.line}`));
         const got = run.lines.length > count ? run.lines[count].replace(/\n$/, '') : null;
         checks[index].got = got;
         checks[index].report = got === null ? '' : run.report;  // the check line's, if it ended the run with an error
@@ -125,7 +132,7 @@ export async function checkAnswer(runAnswer, exercise, answerText) {
         }
         if (check.stack !== undefined && check.stack !== null) {
             const wanted = stackValues(check.stack);
-            if (run.lines.length < count + 2) {
+            if (run.ended) {
                 fail(`check ${number} stack`, `Check ${number} (${check.line}) ended the run, so no stack was left.`);
             } else if (stackOf(run).join(' ') !== wanted.join(' ')) {
                 fail(`check ${number} stack`, `After check ${number} (${check.line}), ${describeStack(run.stack)}, but ${wantedStack(wanted)}.`);
@@ -135,15 +142,32 @@ export async function checkAnswer(runAnswer, exercise, answerText) {
     return {passed: failures.length === 0, failures, own, checks};
 }
 
-// A result in words: that every check passed, or each failure's text.
-export function summary(result) {
-    if (result.passed) return 'Every check passed.';
-    return `${plural(result.failures.length, 'check', 'checks')} failed. ${result.failures.map((failure) => failure.text).join(' ')}`;
+// What was checked, counted: each check line (with the stack it must leave, if any) and
+// each thing the exercise asks of the answer's own lines (how many, what they write, the
+// stack they leave). {passed, total}, passed the number of those with no failure.
+function tally(exercise, result) {
+    const own = ['lines', 'prints', 'stack'].filter((key) => exercise[key] !== undefined && exercise[key] !== null);
+    const total = exercise.checks.length + own.length;
+    if (result.failures.some((failure) => failure.what === 'error')) return {passed: 0, total};
+    const failed = new Set(result.failures.map((failure) => failure.what.replace(/^(check \d+) stack$/, '$1')));
+    return {passed: total - failed.size, total};
+}
+
+// A result in words: that every check passed, how many did and which failed, or why none
+// could run. The failures are named as the lessons' wrong blocks name them.
+export function summary(exercise, result) {
+    const {passed, total} = tally(exercise, result);
+    if (result.passed) {
+        return `${total === 1 ? 'The check passed.' : `All ${total} checks passed.`} Well done: this exercise is done.`;
+    }
+    const ended = result.failures.find((failure) => failure.what === 'error');
+    if (ended) return ended.text;
+    return `${passed} of ${plural(total, 'check', 'checks')} passed. Failed: ${result.failures.map((failure) => failure.what).join(', ')}.`;
 }
 
 // ---- Links: #exercise=DATA, DATA the base64url (no padding) of the exercise as UTF-8 JSON.
 
-const FIELDS = new Set(['title', 'task', 'checks', 'stack', 'prints', 'lines']);
+const FIELDS = new Set(['title', 'task', 'checks', 'stack', 'prints', 'lines', 'hint']);
 const CHECK_FIELDS = new Set(['line', 'expect', 'stack']);
 const VALUE = /^-?[0-9][0-9.]*(?:e[+-][0-9]+)?$/;  // a value as . writes it
 
@@ -180,19 +204,14 @@ export function validateExercise(exercise) {
     if (exercise.lines !== undefined && !(Number.isInteger(exercise.lines) && exercise.lines > 0)) {
         return problem('its number of lines is not a whole number above 0');
     }
+    if (exercise.hint !== undefined && typeof exercise.hint !== 'string') return problem('its hint is not text');
     return null;
-}
-
-function toBase64Url(bytes) {
-    let binary = '';
-    for (const byte of bytes) binary += String.fromCharCode(byte);
-    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 }
 
 // DATA for "#exercise=DATA"; throws an Error if the exercise is not valid or too large.
 export function encodeExerciseLink(exercise) {
     const kept = {};
-    for (const key of ['title', 'task', 'checks', 'stack', 'prints', 'lines']) {
+    for (const key of ['title', 'task', 'checks', 'stack', 'prints', 'lines', 'hint']) {
         if (exercise[key] !== undefined && exercise[key] !== null) kept[key] = exercise[key];
     }
     kept.checks = (exercise.checks || []).map((check) => {
@@ -220,9 +239,7 @@ export function decodeExerciseLink(text) {
     }
     let exercise;
     try {
-        const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
-        const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
-        exercise = JSON.parse(new TextDecoder('utf-8', {fatal: true}).decode(bytes));
+        exercise = JSON.parse(new TextDecoder('utf-8', {fatal: true}).decode(fromBase64(text)));
     } catch (error) {
         throw new Error('This exercise link is damaged: its data does not read as an exercise. Was it cut or changed?');
     }

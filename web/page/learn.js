@@ -5,15 +5,17 @@
 // lines in a fresh engine before each of its hidden check lines, and compares what that
 // line alone writes, as tests/docs/docs_test.py does with the model answer. Progress (the
 // exercises passed, the answers typed, the lesson open) stays in this browser's
-// localStorage, and nothing leaves the page. Tests: tests/web/learn_test.py.
+// localStorage, shared by the page's tabs, and nothing leaves the page.
+// Tests: tests/web/learn_test.py.
 import {enterLines} from './console.js';
 import {element, button} from './dom.js';
 import {makeExampleStepper} from './example-stepper.js';
+import {makeExerciseView} from './exercise-view.js';
+import {checkAnswer} from './exercises.js';
 import {focusOnOpen, showView} from './layout.js';
 import forthLessons from './lessons.json';
-import {checkAnswer} from './exercises.js';
-import {learnCodeBlock, learnSandbox, runAnswer, showSandboxRun} from './sandbox.js';
-import {load, save} from './storage.js';
+import {learnCodeBlock, runAnswer, showSandboxRun} from './sandbox.js';
+import {load, onKeptElsewhere, update} from './storage.js';
 
 export function mountTutorial() {
     const tutorial = document.getElementById('tutorial');
@@ -21,24 +23,43 @@ export function mountTutorial() {
     const lessonsElement = document.getElementById('lessons');
     const progressElement = document.getElementById('lesson-progress');
     const notFound = document.getElementById('lesson-not-found');
+    const menu = document.getElementById('lesson-menu');
     const storageKey = 'forth-tutorial';
     const views = new Map();  // name -> {lesson, section, heading, link}
     let current = null;
 
-    // ---- Progress: {passed: {NAME: true}, answers: {NAME: text}, lesson: NAME}. A browser
+    // ---- Progress: {passed: {NAME: true}, answers: {NAME: text}, lesson: NAME}, shared by
+    // every tab: each change is made to what is kept as it stands, so that two tabs never
+    // undo each other's work (an exercise passed stays passed; each keeps the answer typed
+    // last, in whichever tab), and a tab shows what another did without a reload. A browser
     // that keeps no storage (a private window may refuse it) still runs the tutorial.
 
-    function loadProgress() {
-        const saved = load(storageKey, null, (value) => value !== null && typeof value === 'object');
-        if (saved) return {passed: saved.passed || {}, answers: saved.answers || {}, lesson: saved.lesson || null};
-        return {passed: {}, answers: {}, lesson: null};
+    const isProgress = (value) => value !== null && typeof value === 'object';
+    const blank = () => ({passed: {}, answers: {}, lesson: null});
+    const complete = (saved) => ({passed: saved.passed || {}, answers: saved.answers || {}, lesson: saved.lesson || null});
+
+    const progress = complete(load(storageKey, blank(), isProgress));
+    const exerciseViews = new Map();  // name -> its exercise view
+
+    function keepProgress(change) {
+        update(storageKey, blank(), isProgress, (saved) => {
+            const kept = complete(saved);
+            change(kept);
+            return kept;
+        });
     }
 
-    const progress = loadProgress();
-
-    function saveProgress() {
-        save(storageKey, progress);
-    }
+    // Another tab's progress: its exercises passed, and the answers typed there.
+    onKeptElsewhere(storageKey, isProgress, (saved) => {
+        if (!saved) return;
+        const kept = complete(saved);
+        for (const [name, view] of exerciseViews) {
+            if (kept.passed[name]) progress.passed[name] = true;
+            if (typeof kept.answers[name] === 'string') progress.answers[name] = kept.answers[name];
+            view.showKept(kept.answers[name], Boolean(kept.passed[name]));
+        }
+        showProgress();
+    });
 
     function showProgress() {
         const withExercise = forthLessons.filter((lesson) => lesson.exercise);
@@ -50,6 +71,26 @@ export function mountTutorial() {
     }
 
     // ---- Building the page's parts from the lessons.
+
+    // Inline code whose blanks at either end matter (` ok` is not `ok`): those blanks shown,
+    // as the blanks that end a line of code are.
+    function markCodeBlanks(body) {
+        for (const code of body.querySelectorAll(':not(pre) > code')) {
+            const [, lead, middle, trail] = /^( *)([^]*?)( *)$/.exec(code.textContent);
+            if (!lead && !trail) continue;
+            code.textContent = '';
+            for (const [part, blank] of [[lead, true], [middle, false], [trail, true]]) {
+                if (!part) continue;
+                if (!blank) {
+                    code.append(part);
+                    continue;
+                }
+                const blanks = element('span', 'end-blank', part);
+                blanks.title = part.length === 1 ? 'a blank' : `${part.length} blanks`;
+                code.append(blanks);
+            }
+        }
+    }
 
     // Each example of the lesson's HTML (its lines, its output and maybe its report, as
     // cmark made them) becomes a group with captions, Run here, Run in the console and Step.
@@ -96,86 +137,9 @@ export function mountTutorial() {
         });
     }
 
-    // ---- Exercises.
-
-    // The learner's lines checked by exercises.js, by the rules the lesson files state
-    // (doc/lessons/README.md) and tests/docs/ holds every model and wrong answer to: each
-    // check line after the lines in a fresh engine, and, where the exercise says so, what the
-    // lines themselves write and the stack they leave. Resolves to {answer: {output, gaveUp},
-    // checks: [{check, output}], result}: output null for a check line that did not run;
-    // result, checkAnswer's, whose failures say in words what differed.
-    async function runChecks(exercise, answerText) {
-        const result = await checkAnswer(runAnswer, exercise, answerText);
-        const answer = {output: result.own ?? result.ended?.output ?? '', gaveUp: result.own === null,
-                        report: result.ended?.report ?? ''};
-        const checks = result.checks.map((got, index) => ({check: exercise.checks[index],
-            output: got.got === null ? null : `${got.got}\n`, report: got.report || ''}));
-        return {answer, checks, result};
-    }
-
-    function showChecks(parts, exercise, outcome) {
-        const {answer, checks, result} = outcome;
-        parts.results.textContent = '';
-        const failures = result.failures;
-        if (result.passed) {
-            parts.summary.textContent = (checks.length === 1 ? 'The check passed.' : `All ${checks.length} checks passed.`)
-                + ' Well done: this exercise is done.';
-        } else if (answer.gaveUp) {
-            parts.summary.textContent = failures.find((failure) => failure.what === 'error').text;
-        } else {
-            parts.summary.textContent = `${failures.length} ${failures.length === 1 ? 'check' : 'checks'} failed: `
-                + failures.map((failure) => failure.what).join(', ') + '.';
-        }
-        if (!result.passed && !answer.gaveUp) {
-            const reasons = element('ul', 'failures');
-            for (const failure of failures) reasons.append(element('li', null, failure.text));
-            parts.results.append(reasons);
-        }
-        parts.results.append(element('p', 'caption', 'Your lines wrote:'), learnCodeBlock(answer.output, 'code ran'));
-        if (answer.report) {
-            parts.results.append(element('p', 'caption', 'and reported:'),
-                learnCodeBlock(answer.report.replace(/\n$/, ''), 'code report'));
-        }
-        const list = element('ol', 'checks');
-        const failed = new Set(failures.map((failure) => failure.what));
-        checks.forEach((result, number) => {
-            const passed = result.output === `${result.check.output}\n` && !failed.has(`check ${number + 1} stack`);
-            const item = element('li', passed ? 'check passed' : 'check failed');
-            const head = element('p', 'check-head');
-            head.append(element('strong', 'verdict', passed ? '✓ Passed' : '✗ Failed'),
-                ` check ${number + 1}: `, element('code', null, result.check.line));
-            const pair = element('div', 'pair');
-            const expected = element('div');
-            expected.append(element('p', 'caption', 'Expected'), learnCodeBlock(result.check.output, 'code output'));
-            const got = element('div');
-            if (result.output === null) {
-                got.append(element('p', 'caption', 'Yours'), element('p', 'not-run', 'Not run: your lines had ended the run.'));
-            } else {
-                got.append(element('p', 'caption', 'Yours'), learnCodeBlock(result.output.replace(/\n$/, ''), 'code ran'));
-                if (result.report) {
-                    got.append(element('p', 'caption', 'and the check line reported:'),
-                        learnCodeBlock(result.report.replace(/\n$/, ''), 'code report'));
-                }
-                if (result.stopped) got.append(element('p', 'not-run', `Stopped after ${learnSandbox.timeLimit / 1000} seconds: it did not end.`));
-            }
-            pair.append(expected, got);
-            item.append(head, pair);
-            list.append(item);
-        });
-        parts.results.append(list);
-    }
-
-    // After a failed check a hint is offered; lines that pass only once the hint has been
-    // read and a check has failed again, so that the answer is not the first thing tried.
-    function offerHelp(parts, passed) {
-        if (passed) return;
-        parts.failures += 1;
-        parts.hintBox.hidden = false;
-        if (parts.hintBox.open && parts.failuresAfterHint === null) parts.failuresAfterHint = 0;
-        if (parts.failuresAfterHint !== null) parts.failuresAfterHint += 1;
-        parts.model.hidden = !(parts.failuresAfterHint !== null && parts.failuresAfterHint >= 1
-                               && parts.failures >= 2);
-    }
+    // ---- Exercises: each in the exercise view (exercise-view.js), checked by exercises.js by
+    // the rules the lesson files state (doc/lessons/README.md), which tests/docs/ holds every
+    // model and wrong answer to.
 
     // The lesson's own hint, or one made from the lines that pass: how many lines, and which
     // words they use (not the numbers, nor the order).
@@ -189,81 +153,33 @@ export function mountTutorial() {
             `(in some order, some more than once): ${used}.`;
     }
 
-    async function check(lesson, parts) {
-        if (parts.checking) return;
-        parts.checking = true;
-        const exercise = lesson.exercise;
-        progress.answers[lesson.name] = parts.answer.value;
-        saveProgress();
-        parts.summary.textContent = 'Checking…';
-        const outcome = await runChecks(exercise, parts.answer.value);
-        parts.checking = false;
-        showChecks(parts, exercise, outcome);
-        const passed = outcome.result.passed;
-        offerHelp(parts, passed);
-        if (passed) {
-            progress.passed[lesson.name] = true;
-            saveProgress();
-            showProgress();
-        }
-        parts.section.classList.toggle('done', Boolean(progress.passed[lesson.name]));
-    }
-
     function makeExercise(lesson) {
         const name = lesson.name;
-        const section = element('section', 'exercise');
-        const heading = element('h4', null, 'Exercise');
-        heading.id = `exercise-${name}-heading`;
-        section.setAttribute('aria-labelledby', heading.id);
         const task = element('div', 'task');
         task.innerHTML = lesson.exercise.task;  // made by cmark from the lesson, at build time
-        const label = element('label', null, 'Your lines');
-        label.htmlFor = `exercise-${name}-answer`;
-        const answer = element('textarea');
-        answer.id = label.htmlFor;
-        answer.rows = Math.max(3, lesson.exercise.answer.split('\n').length + 1);
-        answer.spellcheck = false;
-        answer.setAttribute('autocomplete', 'off');
-        answer.setAttribute('autocapitalize', 'off');
-        answer.setAttribute('wrap', 'off');
-        answer.value = progress.answers[name] || '';
-        const hint = element('p', 'hint', 'Check runs your lines in a fresh engine, then each check line after them, and compares what that line writes. Ctrl+Enter checks too.');
-        hint.id = `exercise-${name}-hint`;
-        answer.setAttribute('aria-describedby', hint.id);
-        const summary = element('p', 'status');
-        summary.setAttribute('role', 'status');
-        const results = element('div', 'check-results');
-        const model = element('details', 'model');
-        model.append(element('summary', null, 'Show lines that pass'), learnCodeBlock(lesson.exercise.answer, 'code'));
-        model.hidden = true;
-        const hintBox = element('details', 'exercise-hint');
-        hintBox.append(element('summary', null, 'Show a hint'), element('p', null, hintText(lesson.exercise)));
-        hintBox.hidden = true;
-        const parts = {section, answer, summary, results, model, hintBox, checking: false, failures: 0,
-                       failuresAfterHint: null};
-        hintBox.addEventListener('toggle', () => {
-            if (hintBox.open && parts.failuresAfterHint === null) parts.failuresAfterHint = 0;
+        markCodeBlanks(task);
+        const view = makeExerciseView(lesson.exercise, {
+            id: `exercise-${name}`, heading: 'Exercise', task,
+            answer: progress.answers[name] || '', rows: Math.max(3, lesson.exercise.answer.split('\n').length + 1),
+            hint: hintText(lesson.exercise), model: lesson.exercise.answer, done: Boolean(progress.passed[name]),
+        }, {
+            check: (text) => checkAnswer(runAnswer, lesson.exercise, text),
+            onAnswer: (text) => {
+                progress.answers[name] = text;
+                keepProgress((kept) => {
+                    kept.answers[name] = text;
+                });
+            },
+            onPassed: () => {
+                progress.passed[name] = true;
+                keepProgress((kept) => {
+                    kept.passed[name] = true;
+                });
+                showProgress();
+            },
         });
-        parts.check = button('Check', () => check(lesson, parts));
-        answer.addEventListener('input', () => {
-            progress.answers[name] = answer.value;
-            saveProgress();
-        });
-        answer.addEventListener('keydown', (event) => {
-            if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
-                event.preventDefault();
-                event.stopPropagation();
-                check(lesson, parts);
-            }
-        });
-        const bar = element('div', 'bar');
-        bar.append(parts.check);
-        section.append(heading, task, label, answer, hint, bar, summary, results, hintBox, model);
-        if (progress.passed[name]) {
-            section.classList.add('done');
-            summary.textContent = 'You have done this exercise before.';
-        }
-        return section;
+        exerciseViews.set(name, view);
+        return view.section;
     }
 
     function makeLesson(lesson, number) {
@@ -282,6 +198,7 @@ export function mountTutorial() {
         const body = element('div', 'lesson-body');
         body.innerHTML = lesson.html;  // made by cmark from the lesson, at build time
         enhanceExamples(body, lesson);
+        markCodeBlanks(body);
         section.append(heading, body);
         if (lesson.exercise) section.append(makeExercise(lesson));
         const steps = element('nav', 'lesson-steps');
@@ -309,8 +226,11 @@ export function mountTutorial() {
         current = view;
         view.section.hidden = false;
         view.link.setAttribute('aria-current', 'page');
+        document.title = `${view.lesson.title} · forth: try it in the browser`;
         progress.lesson = name;
-        saveProgress();
+        keepProgress((kept) => {
+            kept.lesson = name;
+        });
         if (moveFocus) {
             showView('learn');
             view.heading.scrollIntoView({block: 'start'});
@@ -333,6 +253,7 @@ export function mountTutorial() {
         notFound.hidden = views.has(name);
         if (!views.has(name)) {
             notFound.textContent = `There is no lesson called “${name}”. The lessons are listed above.`;
+            menu.open = true;
             if (moveFocus) {
                 showView('learn');
                 tutorial.scrollIntoView({block: 'start'});
