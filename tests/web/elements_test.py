@@ -110,6 +110,17 @@ class Sample:
     def console_idle(self):
         self.wait(f"{CONSOLE}.shadowRoot.querySelector('button').disabled")  # its Stop: nothing runs
 
+    def console_leaves(self, line, stack):
+        """A line typed into the console, run, and the data stack it must leave (bottom first)."""
+        self.type_line(line)
+        self.console_idle()
+        expect(self.console_stack() == stack, f"{line}: the stack {self.console_stack()}")
+
+    def asked_only(self, *places):
+        """Nothing was asked for but what lies in places, Blobs (the workers) and data."""
+        asked = [url for url in self.browser.requests if not url.startswith((*places, "blob:", "data:"))]
+        expect(not asked, f"asked for {asked}")
+
     def console_log(self):
         return self.eval(f"{CONSOLE}.shadowRoot.querySelector('.log').textContent")
 
@@ -172,10 +183,7 @@ def the_sample_page_from_the_disk_runs_shows_errors_and_checks(ctx):
     sample = Sample(ctx)
     expect(sample.eval("location.protocol") == "file:", "not from the disk")
     runs_steps_errs_and_checks(sample)
-    # Nothing but the page's own folder was asked for (the workers start from Blobs).
-    asked = [url for url in sample.browser.requests
-             if not url.startswith((ctx.teacher_dir.as_uri() + "/", "blob:", "data:"))]
-    expect(not asked, f"asked for {asked}")
+    sample.asked_only(ctx.teacher_dir.as_uri() + "/")
     sample.no_messages()
 
 
@@ -247,9 +255,7 @@ def stop_ends_a_loop_that_never_ends_while_the_other_elements_go_on(ctx):
     sample.press(TRIPLE, "Step")
     sample.wait(f"/^Next: :/.test({part(TRIPLE, '.status')}.textContent)")
     expect(sample.run(FIRST) == "It ran to its end.", sample.status(FIRST))
-    sample.type_line("1 2 +")
-    sample.console_idle()
-    expect(sample.console_stack() == ["3"], sample.console_stack())
+    sample.console_leaves("1 2 +", ["3"])
     sample.press(TRIPLE, "Step")
     sample.wait(f"/Next: 7 /.test({part(TRIPLE, '.status')}.textContent)")
     expect(sample.status(SLOW) == "Running…" and sample.enabled(SLOW, "Stop"), sample.status(SLOW))
@@ -279,6 +285,17 @@ def stop_ends_a_loop_that_never_ends_while_the_other_elements_go_on(ctx):
     expect(sample.run(FIRST) == "It ran to its end.", "an example ran while the endless loop did")
     sample.press(added, "Stop")
     sample.wait(f"/^Stopped/.test({part(added, '.status')}.textContent)", timeout=2)
+    # Taken out of the page while it runs, it stops; put back, it runs again.
+    sample.press(added, "Run")
+    sample.wait(f"{part(added, '.status')}.textContent === 'Running…'")
+    sample.eval(f"window.taken = {example(added)}; window.taken.remove()")
+    expect(sample.eval("/^Stopped/.test(window.taken.shadowRoot.querySelector('.status').textContent)"),
+           "still running once taken out of the page")
+    sample.eval("document.querySelector('main').append(window.taken)")
+    sample.press(added, "Run")
+    sample.wait(f"{part(added, '.status')}.textContent === 'Running…'")
+    sample.press(added, "Stop")
+    sample.wait(f"/^Stopped/.test({part(added, '.status')}.textContent)", timeout=2)
     sample.no_messages()
     return f"stopped in {took:.2f} s"
 
@@ -305,9 +322,7 @@ def the_console_runs_lines_with_the_data_stack_beside_it(ctx):
     sample.browser.press("ArrowUp", key_code=38)
     recalled = sample.eval(f"{CONSOLE}.shadowRoot.querySelector('input').value")
     expect(recalled == "DUP .", recalled)
-    sample.type_line("2 3")
-    sample.console_idle()
-    expect(sample.console_stack() == ["2", "3"], sample.console_stack())  # bottom first, shown top first
+    sample.console_leaves("2 3", ["2", "3"])  # shown top first
     expect(sample.console_log().endswith(banner + "2 3\n ok\n"), repr(sample.console_log()))
     expect(sample.eval(f"{CONSOLE}.shadowRoot.querySelector('.report').hidden"), "the last session's report still shown")
     # Stop ends a line that never ends, and the session with it.
@@ -316,9 +331,7 @@ def the_console_runs_lines_with_the_data_stack_beside_it(ctx):
     sample.browser.press("Escape", key_code=27)
     sample.console_idle()
     expect(sample.console_log().endswith("[stopped]\n"), repr(sample.console_log()))
-    sample.type_line("7")
-    sample.console_idle()
-    expect(sample.console_stack() == ["7"], sample.console_stack())
+    sample.console_leaves("7", ["7"])
     sample.no_messages()
 
 
@@ -352,11 +365,8 @@ def the_sample_page_from_a_web_server_asks_no_other_host(ctx):
     with served(ctx.teacher_dir) as address:
         sample = Sample(ctx, f"{address}/index.html")
         runs_steps_errs_and_checks(sample)
-        sample.type_line("6 7 *")
-        sample.console_idle()
-        expect(sample.console_stack() == ["42"], sample.console_stack())
-        remote = [url for url in sample.browser.requests if not url.startswith((address, "blob:", "data:"))]
-        expect(not remote, f"requests to other hosts: {remote}")
+        sample.console_leaves("6 7 *", ["42"])
+        sample.asked_only(address)
         sample.no_messages()
 
 
@@ -395,11 +405,8 @@ document.body.dataset.same = String(customElements.get('forth-example') === Fort
         sample.run(0)
         expect(sample.output(0) == "5  ok\n", repr(sample.output(0)))
         expect(sample.text(0, ".check") == "Passed: it wrote exactly what was expected.", sample.text(0, ".check"))
-        sample.type_line("2 2 +")
-        sample.console_idle()
-        expect(sample.console_stack() == ["4"], sample.console_stack())
-        remote = [url for url in sample.browser.requests if not url.startswith((address, "blob:", "data:"))]
-        expect(not remote, f"requests to other hosts: {remote}")
+        sample.console_leaves("2 2 +", ["4"])
+        sample.asked_only(address)
         sample.no_messages()
     size = (site / "main.js").stat().st_size
     return f"the bundle: {size} bytes"

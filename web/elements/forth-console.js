@@ -32,11 +32,20 @@ export class ForthConsole extends HTMLElement {
         if (!this.built) {
             this.built = true;
             whenParsed(() => this.build());
+        } else if (this.screen) {
+            this.whenReady();
         }
     }
 
+    // Taken out of the page: its engine ends, and a new session starts if it comes back.
     disconnectedCallback() {
-        if (this.built && this.screen) this.stop();
+        if (!this.screen) return;
+        this.stop();
+        this.generation += 1;
+        this.client.stop();
+        this.open = false;
+        this.starting = null;
+        this.removeAttribute('ready');
     }
 
     build() {

@@ -24,7 +24,7 @@ function quote(text) {
 }
 
 // What was written against what was expected, in words: null when they are the same.
-export function difference(got, wanted) {
+function difference(got, wanted) {
     if (got === wanted) return null;
     const gotLines = got.split('\n');
     const wantedLines = wanted.split('\n');
