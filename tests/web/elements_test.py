@@ -439,7 +439,42 @@ def ten_examples_on_a_page_become_ready(ctx):
     return f"ready after {times[1]:.0f} ms for one example, {times[10]:.0f} ms for ten (the best of 3 loads, from file://)"
 
 
-# ---- How it looks: screenshots and axe-core
+# ---- How it looks: colours, screenshots and axe-core
+
+
+@test
+def the_colours_follow_the_pages_colour_scheme_and_its_custom_properties(ctx):
+    page = ctx.scratch / "schemes"
+    page.mkdir(exist_ok=True)
+    shutil.copy(ctx.teacher_dir / "forth-elements.js", page)
+    # The page's style, the reader's setting dark, the box's background (Canvas of the light or
+    # the dark scheme, the browser's own) and the Run button's.
+    cases = [
+        ("", True, "light", "rgb(11, 87, 208)"),
+        (":root { color-scheme: light dark; }", False, "light", "rgb(11, 87, 208)"),
+        (":root { color-scheme: light dark; }", True, "dark", "rgb(138, 180, 248)"),
+        (":root { color-scheme: dark; }", False, "dark", "rgb(138, 180, 248)"),
+        ("forth-example { --forth-accent: rgb(1, 2, 3); --forth-background: rgb(4, 5, 6); }", False,
+         "rgb(4, 5, 6)", "rgb(1, 2, 3)"),
+    ]
+    wrong = []
+    for number, (style, dark, background, accent) in enumerate(cases):
+        (page / f"{number}.html").write_text(f"""<!doctype html><html lang="en"><meta charset="utf-8">
+<title>colours</title><style>{style}</style><script src="forth-elements.js"></script>
+<forth-example>1 .</forth-example></html>
+""", encoding="utf-8")
+        sample = Sample(ctx, (page / f"{number}.html").as_uri(), dark=dark)
+        seen = sample.eval(f"""[getComputedStyle({part(0, '.box')}).backgroundColor,
+            getComputedStyle({example(0)}.shadowRoot.querySelector('button')).backgroundColor]""")
+        if background in ("light", "dark"):
+            background = sample.eval(f"""(() => {{
+                const probe = document.body.appendChild(document.createElement('div'));
+                probe.style.cssText = 'color-scheme: {background}; background: Canvas';
+                return getComputedStyle(probe).backgroundColor;
+            }})()""")
+        if seen != [background, accent]:
+            wrong.append(f"{style!r}, dark {dark}: {seen}, expected {[background, accent]}")
+    expect(not wrong, "\n".join(wrong))
 
 
 def worked(sample):
