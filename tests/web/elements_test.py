@@ -412,22 +412,28 @@ document.body.dataset.same = String(customElements.get('forth-example') === Fort
     return f"the bundle: {size} bytes"
 
 
+def page_of_elements(ctx, name, body, style=""):
+    """A page of elements in the scratch folder, forth-elements.js beside it: its address."""
+    folder = ctx.scratch / "pages"
+    folder.mkdir(exist_ok=True)
+    shutil.copy(ctx.teacher_dir / "forth-elements.js", folder)
+    (folder / name).write_text(f"""<!doctype html><html lang="en"><meta charset="utf-8"><title>{name}</title>
+<style>{style}</style><script src="forth-elements.js"></script><main>{body}</main></html>
+""", encoding="utf-8")
+    return (folder / name).as_uri()
+
+
 @test
 def ten_examples_on_a_page_become_ready(ctx):
     # From the navigation's start to each example's engine answering: the WebAssembly is
     # compiled once for the page, and each worker is handed the module.
-    page = ctx.scratch / "ten"
-    page.mkdir(exist_ok=True)
-    shutil.copy(ctx.teacher_dir / "forth-elements.js", page)
     times = {}
     for count in (1, 10):
-        examples = "\n".join(f"<forth-example>{n} DUP * .</forth-example>" for n in range(count))
-        (page / f"{count}.html").write_text(f"""<!doctype html><html lang="en"><meta charset="utf-8"><title>{count}</title>
-<script src="forth-elements.js"></script><main>{examples}</main></html>
-""", encoding="utf-8")
+        url = page_of_elements(ctx, f"{count}.html",
+                               "\n".join(f"<forth-example>{n} DUP * .</forth-example>" for n in range(count)))
         best = None
         for _ in range(3):
-            ctx.browser.open((page / f"{count}.html").as_uri(), width=1280, height=4000)
+            ctx.browser.open(url, width=1280, height=4000)
             took = ctx.browser.evaluate("""new Promise((resolve) => {
                 const all = () => [...document.querySelectorAll('forth-example')].every((e) => e.hasAttribute('ready'));
                 const look = () => (all() ? resolve(performance.now()) : setTimeout(look, 5));
@@ -444,9 +450,6 @@ def ten_examples_on_a_page_become_ready(ctx):
 
 @test
 def the_colours_follow_the_pages_colour_scheme_and_its_custom_properties(ctx):
-    page = ctx.scratch / "schemes"
-    page.mkdir(exist_ok=True)
-    shutil.copy(ctx.teacher_dir / "forth-elements.js", page)
     # The page's style, the reader's setting dark, the box's background (Canvas of the light or
     # the dark scheme, the browser's own) and the Run button's.
     cases = [
@@ -459,11 +462,8 @@ def the_colours_follow_the_pages_colour_scheme_and_its_custom_properties(ctx):
     ]
     wrong = []
     for number, (style, dark, background, accent) in enumerate(cases):
-        (page / f"{number}.html").write_text(f"""<!doctype html><html lang="en"><meta charset="utf-8">
-<title>colours</title><style>{style}</style><script src="forth-elements.js"></script>
-<forth-example>1 .</forth-example></html>
-""", encoding="utf-8")
-        sample = Sample(ctx, (page / f"{number}.html").as_uri(), dark=dark)
+        sample = Sample(ctx, page_of_elements(ctx, f"colours-{number}.html", "<forth-example>1 .</forth-example>", style),
+                        dark=dark)
         seen = sample.eval(f"""[getComputedStyle({part(0, '.box')}).backgroundColor,
             getComputedStyle({example(0)}.shadowRoot.querySelector('button')).backgroundColor]""")
         if background in ("light", "dark"):
