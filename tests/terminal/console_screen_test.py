@@ -134,7 +134,7 @@ class WiderOrNarrower(unittest.TestCase):
         for new in widths[1:]:  # one after the other, as a window's edge is dragged
             screen.resize(new, reflow)
             run.pty.resize(24, new)
-            run.quiet(0.3)
+            run.quiet()
             screen.feed(run.pty.fresh())
         new = widths[-1]
         shown = screen.lines()

@@ -33,7 +33,7 @@ import sys
 import tempfile
 import time
 
-from pty_support import BANNER, Pty
+from pty_support import BANNER, Pty, editor_reads
 
 # The key wait's hint, as much of it as the narrowest window (10 columns) shows.
 HINT = b"press any"
@@ -167,7 +167,7 @@ class Session:
             self.finish(1)
             return True
         # Echo is on while the line runs; the editor turns it off when it reads the next.
-        self.wait(lambda: not self.pty.echo_is_on() or self.exited(), "the editor reading again")
+        self.wait(lambda: editor_reads(self.pty) or self.exited(), "the editor reading again")
         if self.exited():
             self.finish(0)  # QUIT
             return True
@@ -201,7 +201,7 @@ class Session:
 
     def reading(self):
         """The editor reads again; the run must not have ended on its own."""
-        self.wait(lambda: not self.pty.echo_is_on() or self.exited(), "the editor reading again")
+        self.wait(lambda: editor_reads(self.pty) or self.exited(), "the editor reading again")
         if self.exited():
             self.finish(None)
         return False

@@ -22,7 +22,8 @@ import tempfile
 import unittest
 
 import pty_support
-from pty_support import BANNER, PASTE_END, PASTE_START, Pty, Screen, terminal_keys, wait_exit
+from pty_support import (BANNER, PASTE_END, PASTE_START, Pty, Screen, editor_reads, key_awaited, terminal_keys,
+                         wait_exit)
 
 BINARY = None
 
@@ -63,7 +64,7 @@ class Session:
             self.process.wait()
 
     def reading(self):
-        self.pty.wait_for(lambda: not self.pty.echo_is_on(), "the line editor to read")
+        self.pty.wait_for(lambda: key_awaited(self.pty), "the line editor or the key wait to read")
 
     def type(self, *keys):
         """Each key once the editor reads, taken before the next (Pty.press); then all that
@@ -374,9 +375,10 @@ class LineEditing(WithHome):
         # 2^53 + 1 is 2^53 again: the loop never ends.
         session.reading()
         os.write(session.pty.master, b"9007199254740994 9007199254740992 DO LOOP\r")
-        # While a line runs, the terminal is as the user had it and Ctrl-C at its default.
-        session.pty.wait_for(lambda: session.pty.echo_is_on() and not session.pty.catches(signal.SIGINT),
-                             "the line to run")
+        # The editor turns bracketed paste off once it has the line; Ctrl-C is the run's once
+        # the line runs: well into the loop.
+        session.pty.wait_for(lambda: session.pty.raw.endswith(b"\x1b[?2004l"), "the line to run")
+        session.pty.busy_for(0.05)
         self.assertIsNone(session.process.poll())
         os.write(session.pty.master, ctrl("C"))
         self.assertEqual(session.exit_status(), -signal.SIGINT)
@@ -613,7 +615,7 @@ class Paste(WithHome):
         self.addCleanup(pty.close)
         job = pty.start_job(BINARY, self.env())
         self.addCleanup(job.end)
-        pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read")
+        pty.wait_for(lambda: editor_reads(pty), "the line editor to read")
         os.write(pty.master, ctrl("Z"))
         self.assertEqual(job.next_event(), "stopped")
         pty.drain()
@@ -750,12 +752,12 @@ class HistoryFile(WithHome):
         pty = Pty()
         self.addCleanup(pty.close)
         process = pty.start(BINARY, env, file_size_limit=8)
-        pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read")
+        pty.wait_for(lambda: editor_reads(pty), "the line editor to read")
         os.write(pty.master, b"5 .\r")
         pty.wait_for_output(b"5  ok\r\n")
         os.write(pty.master, b"6 .\r")
         pty.wait_for_output(b"6  ok\r\n")
-        pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read")
+        pty.wait_for(lambda: editor_reads(pty), "the line editor to read")
         os.write(pty.master, ctrl("D"))
         self.assertEqual(wait_exit(process), 0)
         self.assertEqual(pty.seen.count(b"cannot be written"), 1, pty.seen)
@@ -800,7 +802,7 @@ class Suspend(WithHome):
 
     @staticmethod
     def type(pty, *keys):
-        pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read")
+        pty.wait_for(lambda: editor_reads(pty), "the line editor to read")
         for key in keys:
             pty.press(key)
 
@@ -810,7 +812,7 @@ class Suspend(WithHome):
         self.assertEqual(job.next_event(), "stopped")
         self.assertEqual(pty.settings(), before, "the terminal is not as the user had it")
         job.fg()
-        pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read again")
+        pty.wait_for(lambda: editor_reads(pty), "the line editor to read again")
         screen = Screen(80)
         screen.feed(pty.settle())
         self.assertEqual(screen.lines()[-3:], ["[stopped]", "forth", ". ."])
@@ -848,7 +850,7 @@ class Suspend(WithHome):
         screen.resize(40, reflow=False)
         pty.resize(24, 40)
         job.fg()
-        pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read again")
+        pty.wait_for(lambda: editor_reads(pty), "the line editor to read again")
         pty.settle()
         screen.feed(pty.fresh())
         self.assertEqual(screen.lines()[-3:], [line[i:i + 40].decode().rstrip() for i in (0, 40, 80)])

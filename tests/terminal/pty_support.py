@@ -47,6 +47,7 @@ PASTE_MODE = re.compile(rb"\x1b\[\?2004[hl]")
 PASTE_START, PASTE_END = b"\x1b[200~", b"\x1b[201~"
 
 BANNER = b"FORTH-Interpreter Version 1.0\r\nType QUIT to leave. Any error ends the run.\r\n\r\n"
+KEY_HINT = b"press any key to end the run"
 
 
 class Pty:
@@ -73,6 +74,10 @@ class Pty:
 
     def echo_is_on(self):
         return bool(self.settings()[3] & termios.ECHO)
+
+    def is_raw(self):
+        """Whether the terminal hands each key to the program as it comes (ICANON off)."""
+        return not self.settings()[3] & termios.ICANON
 
     def queued_input(self):
         waiting = fcntl.ioctl(self.slave, termios.FIONREAD, b"\0\0\0\0")
@@ -136,14 +141,20 @@ class Pty:
         pending = int(fields["SigPnd"], 16) | int(fields["ShdPnd"], 16)
         return state, pending, int(fields["voluntary_ctxt_switches"]), int(fields["rchar"])
 
-    def catches(self, signal_number):
-        """Whether the reader has a handler of its own for the signal (False once it has ended)."""
+    def processor_time(self):
+        """The processor time the reader has used so far, in seconds (0 once it has ended)."""
         try:
-            with open(f"/proc/{self.reader}/status") as status:
-                caught = next(line for line in status if line.startswith("SigCgt:")).split()[1]
-        except (FileNotFoundError, ProcessLookupError, StopIteration):
-            return False
-        return bool(int(caught, 16) & (1 << (signal_number - 1)))
+            with open(f"/proc/{self.reader}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except (FileNotFoundError, ProcessLookupError, TypeError):
+            return 0.0
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def busy_for(self, seconds):
+        """Waits until the reader has used this much more processor time: a line that never
+        ends is then well into its run, past the few steps from the editor to the line."""
+        start = self.processor_time()
+        self.wait_for(lambda: self.processor_time() >= start + seconds, f"{seconds} s of the program's work")
 
     def stopped(self):
         """Whether the reader is stopped (by a signal, or to be traced)."""
@@ -503,10 +514,17 @@ def wait_exit(process, seconds=WAIT):
 
 def editor_reads(pty):
     """Whether the line editor reads a line at pty: it has asked for bracketed paste, as it does
-    just before it reads, more lately than it turned it off, and the terminal's echo is off (it
-    is on before the first line is read, and off again from then on)."""
+    just before it reads, more lately than it turned it off, and the terminal is raw, as the
+    editor sets it to read key by key (between lines it keeps the user's settings, without
+    echo: a key typed then would go through the terminal's own line editing)."""
     raw = pty.raw
-    return raw.rfind(b"\x1b[?2004h") > raw.rfind(b"\x1b[?2004l") and not pty.echo_is_on()
+    return raw.rfind(b"\x1b[?2004h") > raw.rfind(b"\x1b[?2004l") and pty.is_raw()
+
+
+def key_awaited(pty):
+    """Whether the interpreter waits for a key at pty: the line editor reads a line, or after
+    an error the key wait waits (its hint shown last, the terminal raw)."""
+    return editor_reads(pty) or (pty.seen.endswith(KEY_HINT) and pty.is_raw())
 
 
 def own_env(test, term="xterm", **more):
@@ -529,12 +547,14 @@ class Run:
         slave = self.pty.slave
 
         def make_controlling():
+            signals_as_a_shell_gives_them()
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
         self.process = subprocess.Popen([binary], stdin=slave if stdin is None else stdin,
                                         stdout=slave if stdout is None else stdout,
                                         stderr=slave if stderr is None else stderr, start_new_session=True,
                                         preexec_fn=make_controlling, pass_fds=(slave,), env=env)
+        self.pty.reader = self.process.pid
         test.addCleanup(self.end)
 
     def end(self):
@@ -548,21 +568,19 @@ class Run:
     def reading(self):
         self.pty.wait_for(lambda: editor_reads(self.pty), "the editor to read a line")
 
-    def quiet(self, seconds=0.2):
-        """Waits until nothing more comes for a moment."""
-        size = -1
-        while size != len(self.pty.drain()):
-            size = len(self.pty.seen)
-            time.sleep(seconds)
+    def quiet(self):
+        """Waits until the interpreter has done all it had to and all it wrote is here
+        (Pty.settle)."""
+        self.pty.settle()
 
     def keys(self, *keys):
-        """Each key once the editor reads, and the terminal quiet after it; returns what the
-        terminal showed meanwhile."""
+        """Each key once the editor reads, taken before the next (Pty.press); returns what the
+        terminal showed meanwhile, all of it."""
         shown = len(self.pty.drain())
         for key in keys:
             self.reading()
-            os.write(self.pty.master, key)
-            self.quiet()
+            self.pty.press(key)
+        self.quiet()
         return self.pty.seen[shown:]
 
     def line(self, text, answer):

@@ -12,7 +12,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 from pty_support import BANNER, Pty, Run, wait_exit
@@ -108,7 +107,7 @@ class RestoreRun(unittest.TestCase):
         run.reading()
         os.write(run.pty.master, endless + b"\r")
         run.pty.wait_for(lambda: run.pty.raw.endswith(b"\x1b[?2004l"), "the line to run")
-        time.sleep(0.2)
+        run.pty.busy_for(0.05)  # well into the loop: Ctrl-C is the run's, no longer the editor's
         os.write(run.pty.master, b"\x03")
         self.assertEqual(wait_exit(run.process), -signal.SIGINT)
         self.assertEqual(run.pty.settings(), run.before, "terminal settings changed")

@@ -20,7 +20,7 @@ import time
 import unittest
 
 import pty_support
-from pty_support import BANNER, Pty, Screen, wait_exit
+from pty_support import BANNER, Pty, Screen, editor_reads, wait_exit
 
 BINARY = None
 
@@ -47,7 +47,7 @@ class KeyWait:
         # The line editor turns the terminal's echo off while it reads a line, and draws what
         # is typed itself; typed any earlier, the terminal would echo it as well.
         if self.TERM != "dumb":
-            self.pty.wait_for(lambda: not self.pty.echo_is_on(), "the line editor to read")
+            self.pty.wait_for(lambda: editor_reads(self.pty), "the line editor to read")
 
     def start(self, stdin):
         return self.pty.start(BINARY, self.env(), stdin=stdin)
@@ -96,7 +96,7 @@ class KeyWait:
                 process = pty.start(BINARY, self.env())
                 pty.wait_for(lambda: pty.seen.startswith(BANNER), "the banner")
                 if self.TERM != "dumb":
-                    pty.wait_for(lambda: not pty.echo_is_on(), "the line editor to read")
+                    pty.wait_for(lambda: editor_reads(pty), "the line editor to read")
                 os.write(pty.master, b"5 +\n")
                 shown = HINT[:columns - 1]
                 pty.wait_for(lambda: pty.seen.endswith(b"\r\n" + shown), "the hint")
