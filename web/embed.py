@@ -18,8 +18,9 @@
         OUT (words.json) is the table of the 31 built-in words as that file has it:
         [{name, effect, description, example, output}], for the word reference.
     embed.py lessons OUT CMARK doc/lessons
-        OUT (lessons.json) is the tutorial: [{name, title, html, examples, exercise}], the
-        lessons in order, as scripts/lessons.py describes them (their HTML made by cmark).
+        OUT (lessons.json) is the tutorial: [{name, title, html, examples, exercises, words}],
+        the lessons in order, as scripts/lessons.py describes them (their HTML made by cmark,
+        the words they teach described from doc/words.json beside doc/lessons).
 
     embed.py help OUT CMARK README.md
         OUT (help.html) is the README as a page of its own, made by cmark, that the page's
@@ -86,7 +87,8 @@ def words(out, table):
 
 
 def lessons(out, cmark, directory):
-    write_json(out, lesson_files.load_lessons(directory, cmark))
+    table = wordtable.load_words(pathlib.Path(directory).parent / "words.json")
+    write_json(out, lesson_files.load_lessons(directory, cmark, table))
 
 
 def help_page(out, cmark, readme):

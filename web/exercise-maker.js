@@ -5,15 +5,15 @@
 // model answer itself never goes into the link. makeExercise does the work without a
 // DOM (tests/docs/exercises_test.mjs runs it under node); mountExerciseMaker builds the
 // form. The page mounts it at #make and shows the exercise of a link at #exercise=.
-import {checkAnswer, encodeExerciseLink} from './exercises.js';
+import {checkAnswer, drawInputs, encodeExerciseLink, parseInputs, randomFor, randomSeed} from './exercises.js';
 
 function normalise(text) {
     return text.replace(/\r\n?/g, '\n').replace(/\n+$/, '');
 }
 
-function outputOf(run, index) {
-    const line = run.lines[index];
-    return typeof line === 'string' ? line : line.output;
+// Whether the first count lines all ran and left the run open.
+function stillOpen(run, count) {
+    return run.lines.length >= count && !run.ended && !run.stopped && !run.failed;
 }
 
 function stackOf(run) {
@@ -22,34 +22,45 @@ function stackOf(run) {
     return data.map((value) => (Array.isArray(value) ? String(value[0]) : String(value))).join(' ');
 }
 
-// fields: {title, task, answer, checks: text with one check line per line, stack: whether
-// the answer must leave the stack the model answer leaves, checkStacks: the same after
-// each check line, prints: whether the answer's lines must write what the model's write}.
-// Resolves to {exercise, data} (data for "#exercise="), or rejects with an Error that says
-// what to change.
+// fields: {title, task, answer, checks: text with one check line per line, inputs: ranges
+// and a check line to draw values into, as a lesson's inputs block has them (optional),
+// stack: whether the answer must leave the stack the model answer leaves, checkStacks: the
+// same after each check line, prints: whether the answer's lines must write what the
+// model's write, seed: fixes the values drawn (optional)}. A link holds no model answer,
+// so the values are drawn here, once, and each becomes a check line with what it writes
+// after the model answer. Resolves to {exercise, data} (data for "#exercise="), or rejects
+// with an Error that says what to change.
 export async function makeExercise(runAnswer, fields) {
     const title = fields.title.trim();
     const answer = normalise(fields.answer);
     const lines = normalise(fields.checks).split('\n').filter((line) => line.trim() !== '');
     if (title === '') throw new Error('Give the exercise a title.');
     if (answer.trim() === '') throw new Error('Write a model answer: the checks take what they expect from it.');
+    if (fields.inputs && fields.inputs.trim() !== '') {
+        const block = parseInputs(fields.inputs);
+        if (block.before !== null) throw new Error('A shared exercise\'s inputs go into a check line only, not before the answer.');
+        lines.push(...drawInputs(block, randomFor(fields.seed ?? randomSeed())).map((set) => set.check));
+    }
     if (lines.length === 0) throw new Error('Write at least one check line, to run after an answer.');
     const count = answer.split('\n').length;
-    const alone = await runAnswer(`${answer}\n\n`);
-    if (alone.lines.length <= count) {
-        const why = alone.report ? alone.report.split('\n')[0] : 'it ended the run';
-        throw new Error(`The model answer ends the run (${why}), so no check could run after it.`);
+    const alone = await runAnswer(answer);
+    if (!stillOpen(alone, count)) {
+        const failed = alone.lines.find((line) => line.error);
+        throw new Error(`The model answer ends the run (${failed ? failed.error.message : 'QUIT, or it ran too long'}), so no check could run after it.`);
     }
     const exercise = {title, task: normalise(fields.task), checks: []};
-    if (fields.prints) {
-        exercise.prints = alone.lines.slice(0, count).map((_, index) => outputOf(alone, index).replace(/ ok\n$/, '')).join('');
+    // An answer that only defines subs may be followed by lines that try them: trials.
+    if (alone.lines.every((line) => line.wordsRun.every((word) => word === ':'))
+        && alone.state && Array.isArray(alone.state.subs) && alone.state.subs.length > 0) {
+        exercise.trials = true;
     }
+    if (fields.prints) exercise.prints = alone.lines.map((line) => line.written).join('');
     if (fields.stack) exercise.stack = stackOf(alone);
     for (const line of lines) {
-        const run = await runAnswer(`${answer}\n${line}\n\n`);
+        const run = await runAnswer(`${answer}\n${line}`);
         if (run.lines.length <= count) throw new Error(`Check line “${line}” did not run.`);
-        const check = {line, expect: outputOf(run, count).replace(/\n$/, '')};
-        if (fields.checkStacks && run.lines.length > count + 1) check.stack = stackOf(run);
+        const check = {line, expect: run.lines[count].output.replace(/\n$/, '')};
+        if (fields.checkStacks && stillOpen(run, count + 1)) check.stack = stackOf(run);
         exercise.checks.push(check);
     }
     const result = await checkAnswer(runAnswer, exercise, answer);

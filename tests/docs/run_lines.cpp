@@ -1,18 +1,34 @@
 // Runs the lines on standard input through the web build's entry (web/web_entry.cpp), a line
 // at a time as the page's engine does, and prints one JSON object with what the run did:
-//   {"banner": TEXT, "lines": [TEXT, ...], "status": N, "report": TEXT, "state": STATE}
-// lines holds what each line that ran wrote (its " ok" included), in order; a line after
-// the one that ended the run is not there. status is the exit status, 0 when the input ran
-// out with the run still open. state is the entry's state JSON (web_state.cpp) taken as the
-// run stood after its last line: its "data" is the data stack, bottom first, as the engine
-// holds it, not as any word printed it. docs_test.py checks the exercises with it.
+//   {"banner": TEXT, "lines": [LINE, ...], "ended": BOOL, "status": N, "report": TEXT,
+//    "state": STATE}
+// lines holds, for each line that ran, in order, {"output": TEXT, "written": TEXT,
+// "wordsRun": [NAME, ...], "error": null or {"message": TEXT}}: all it wrote (its " ok"
+// included), what its words wrote (without the " ok" or the "ERROR: " line), the
+// dictionary entries that ran, each once, in the order they first ran, and the error that
+// ended the run there; a line after the one that ended the run is not there. ended: the
+// run ended during the lines (an error or QUIT); status is the exit status, 0 when the
+// input ran out with the run still open. state is the entry's state JSON (web_state.cpp)
+// taken as the run stood after its last line: its "data" is the data stack, bottom first,
+// as the engine holds it, not as any word printed it. exercises_test.mjs checks the
+// exercises with it, through web/exercises.js.
 // Usage: run_lines < program
+//        run_lines --serve: one run for each request on standard input, the length in bytes
+//        of a program on a line of its own and then the program, each answered with its
+//        JSON object on one line (for many runs in one process, as the tests make them)
+//
+// The line is stepped a token at a time, and what ran is read after each step: the
+// engine's own record of it (last_token_ran), the stepping the page's narration uses.
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "dict/dictionary.h"
+#include "interp/source.h"
 #include "web_entry.h"
 #include "web_state.h"
 
@@ -52,13 +68,41 @@ static std::string json_string(const std::string& text)
     return out + "\"";
 }
 
-int main()
+// One line, stepped a token at a time: its JSON object, and the entry's result.
+static std::string run_line(const char* line, std::size_t size, int& result)
 {
-    const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    // The entry points std::cout and std::cerr at buffers of its own, static objects that are
-    // destroyed before the streams are flushed at exit: they get their own buffers back below.
-    std::streambuf* const own_output = std::cout.rdbuf();
-    std::streambuf* const own_errors = std::cerr.rdbuf();
+    std::vector<std::string> names;
+    result = forth_begin_line(line, size);
+    while (result == forth_running && forth_line_in_progress() == 1) {
+        result = forth_run_tokens(1);
+        const WORT* const word = last_token_ran.word;
+        if (word != nullptr && std::find(names.begin(), names.end(), word->name) == names.end()) {
+            names.push_back(word->name);
+        }
+    }
+    const std::string output = take_written();
+    std::string own = output;
+    std::string error = "null";
+    if (result == 1) {
+        const std::string report{forth_report(), forth_report_size()};
+        const std::size_t at = output.rfind("ERROR: ");
+        if (at != std::string::npos) own.erase(at);
+        const std::size_t message = report.find(": error: ");
+        if (message != std::string::npos) {
+            error = "{\"message\": " + json_string(report.substr(message + 9, report.find('\n') - message - 9)) + "}";
+        }
+    } else if (own.size() >= 4 && own.compare(own.size() - 4, 4, " ok\n") == 0) {
+        own.erase(own.size() - 4);
+    }
+    std::string run = "[";
+    for (const std::string& name : names) run += (run.size() > 1 ? ", " : "") + json_string(name);
+    return "{\"output\": " + json_string(output) + ", \"written\": " + json_string(own) + ", \"wordsRun\": " + run
+        + "], \"error\": " + error + "}";
+}
+
+// The JSON object of one run of the program's lines, in a fresh run.
+static std::string run_program(const std::string& input)
+{
     int result = forth_start();
     const std::string banner = take_written();
     std::string lines;
@@ -66,18 +110,46 @@ int main()
     while (result == forth_running && at < input.size()) {
         std::size_t end = input.find('\n', at);
         if (end == std::string::npos) end = input.size();
-        result = forth_line(input.data() + at, end - at + (end < input.size() ? 1 : 0));
+        lines += (lines.empty() ? "" : ", ") + run_line(input.data() + at, end - at + (end < input.size() ? 1 : 0), result);
         at = end + 1;
-        lines += (lines.empty() ? "" : ", ") + json_string(take_written());
     }
+    const bool ended = result != forth_running;
     const std::string state = state_json();  // before forth_end, which ends an open run
     if (result == forth_running) result = forth_end();
+    take_written();
     const std::string report{forth_report(), forth_report_size()};
-    const std::string json = "{\"banner\": " + json_string(banner) + ", \"lines\": [" + lines
-        + "], \"status\": " + std::to_string(result) + ", \"report\": " + json_string(report)
-        + ", \"state\": " + state + "}\n";
+    return "{\"banner\": " + json_string(banner) + ", \"lines\": [" + lines + "], \"ended\": "
+        + (ended ? "true" : "false") + ", \"status\": " + std::to_string(result) + ", \"report\": "
+        + json_string(report) + ", \"state\": " + state + "}\n";
+}
+
+static bool write_out(const std::string& text)
+{
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
+
+int main(int argc, char** argv)
+{
+    // The entry points std::cout and std::cerr at buffers of its own, static objects that are
+    // destroyed before the streams are flushed at exit: they get their own buffers back below.
+    std::streambuf* const own_output = std::cout.rdbuf();
+    std::streambuf* const own_errors = std::cerr.rdbuf();
+    const bool serve = argc == 2 && std::string{argv[1]} == "--serve";
+    bool written_all = true;
+    if (serve) {
+        std::string size_line;
+        while (written_all && std::getline(std::cin, size_line)) {
+            std::string program(std::stoul(size_line), '\0');
+            std::cin.read(program.data(), static_cast<std::streamsize>(program.size()));
+            written_all = write_out(run_program(program));
+        }
+    } else {
+        const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+        const std::string json = run_program(input);
+        std::cout.rdbuf(own_output);
+        written_all = write_out(json);
+    }
     std::cout.rdbuf(own_output);
     std::cerr.rdbuf(own_errors);
-    const bool written_all = std::fwrite(json.data(), 1, json.size(), stdout) == json.size();
-    return written_all && std::fflush(stdout) == 0 ? 0 : 1;
+    return written_all ? 0 : 1;
 }
