@@ -2,8 +2,8 @@
 converter, Debian's package cmark): its XML tree, with each block's source lines, tells the
 examples, the exercises and the predictions apart from the prose, and its HTML output is
 what the page shows. doc/lessons/README.md describes the format for authors. Used by
-web/embed.py (lessons.json for the page) and tests/docs/docs_test.py (runs every example;
-web/exercises.js, under node, checks every exercise and prediction).
+web/page/content.py (lessons.json for the page) and tests/docs/docs_test.py (runs every example;
+web/page/exercises.js, under node, checks every exercise and prediction).
 
 A lesson, as load_lessons returns it (every text without the newline that ends it):
     name       NAME from the file name: the lesson's link is #learn/NAME
@@ -24,7 +24,7 @@ A lesson, as load_lessons returns it (every text without the newline that ends i
 EXERCISE: {id, kind, title, task, hint, ...}: id, the title made into a link name (unique
 within the lesson); kind "exercise" or "predict"; task the HTML between the heading and the
 hidden blocks; hint the HTML of the hint block (None for a prediction without one). Every
-text is as the lesson has it; the checks themselves are web/exercises.js's.
+text is as the lesson has it; the checks themselves are web/page/exercises.js's.
     kind "exercise": answer, the model answer; lines None or how many lines (blank ones
         not counted) an answer must have; prints None or exactly what the answer's own
         lines must write, the " ok" after each line left out; stack None or the data stack

@@ -1,7 +1,7 @@
 """The table of built-in words, doc/words.json, and the two texts made from it: the README's
 word table and the manual page's word list. Each stands between two marker lines in its
 file, and only the lines between them are ever rewritten, so the rest of both files stays
-hand-written. Used by scripts/update-word-docs (rewrites them), web/embed.py (words.js for
+hand-written. Used by scripts/update-word-docs (rewrites them), web/page/content.py (words.json for
 the page) and tests/docs/docs_test.py (runs every example, and fails when a file is not
 what the table makes).
 """

@@ -12,7 +12,7 @@
 #include "dict/dictionary.h"
 #include "main/repl.h"
 #include "main/report.h"
-#include "platform/console.h"
+#include "console/console.h"
 
 #ifndef FORTH_VERSION
 #error "FORTH_VERSION must give the project's version"

@@ -14,7 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/key_decoder.h"
+#include "console/key_decoder.h"
 
 namespace line_editing {
 

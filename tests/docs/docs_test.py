@@ -9,7 +9,7 @@ WORD_NAMES prints the program's built-in words (tests/manpage/word_names.cpp), a
 controlling terminal and never waits for a key. RUN_LINES (tests/docs/run_lines.cpp) runs
 lines through the page's entry and gives what each line wrote, the words that ran and the
 engine's state after them: the exercises and predictions are checked with it by
-web/exercises.js, the page's own code, which NODE runs (exercises_test.mjs). Checking is
+web/page/exercises.js, the page's own code, which NODE runs (exercises_test.mjs). Checking is
 done there alone, never again here.
 
 WordTable: the table lists exactly the built-in words, each taking as many values as its
@@ -32,8 +32,8 @@ import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path[:0] = [str(ROOT / "scripts"), str(ROOT / "web")]
-import embed  # noqa: E402  (web/embed.py, which makes the page's scripts)
+sys.path[:0] = [str(ROOT / "scripts"), str(ROOT / "web" / "page")]
+import content  # noqa: E402  (web/page/content.py, which makes the page's data)
 import lessons  # noqa: E402  (scripts/lessons.py)
 import wordtable  # noqa: E402  (scripts/wordtable.py)
 
@@ -135,7 +135,7 @@ class WordTable(unittest.TestCase):
     def test_the_pages_word_data_holds_the_table(self):
         with tempfile.TemporaryDirectory() as folder:
             out = pathlib.Path(folder) / "words.json"
-            embed.words(out, ROOT / "doc" / "words.json")
+            content.words(out, ROOT / "doc" / "words.json")
             self.assertEqual(json.loads(out.read_text(encoding="ascii")), self.words)
 
 
@@ -161,7 +161,7 @@ class Lessons(unittest.TestCase):
                     self.assertEqual(example_faults(example), [])
 
     def test_the_pages_checks_pass_every_model_answer_and_catch_every_wrong_one(self):
-        # web/exercises.js, under node, on every model and wrong answer, and on its own cases.
+        # web/page/exercises.js, under node, on every model and wrong answer, and on its own cases.
         with tempfile.TemporaryDirectory() as folder:
             data = pathlib.Path(folder) / "lessons.json"
             data.write_text(json.dumps(self.lessons), encoding="utf-8")
@@ -224,7 +224,7 @@ class Lessons(unittest.TestCase):
     def test_the_pages_lesson_data_holds_the_lessons(self):
         with tempfile.TemporaryDirectory() as folder:
             out = pathlib.Path(folder) / "lessons.json"
-            embed.lessons(out, CMARK, ROOT / "doc" / "lessons")
+            content.lessons(out, CMARK, ROOT / "doc" / "lessons")
             self.assertEqual(json.loads(out.read_text(encoding="ascii")), self.lessons)
 
 

@@ -1,4 +1,4 @@
-// web/exercises.js under node, with the page's entry built natively (run_lines) as the
+// web/page/exercises.js under node, with the page's entry built natively (run_lines) as the
 // engine: every lesson's model answer passes (with the tests' seed and others) and each
 // of its wrong answers fails the check the lesson names, with the very sentence it gives;
 // every prediction is right with its answer and wrong with each wrong one; a right answer
@@ -14,8 +14,8 @@ import path from 'node:path';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const {checkAnswer, checkPrediction, drawInputs, randomFor, encodeExerciseLink, decodeExerciseLink, LINK_LIMIT} =
-    await import(path.join(here, '..', '..', 'web', 'exercises.js'));
-const {makeExercise} = await import(path.join(here, '..', '..', 'web', 'exercise-maker.js'));
+    await import(path.join(here, '..', '..', 'web', 'page', 'exercises.js'));
+const {makeExercise} = await import(path.join(here, '..', '..', 'web', 'page', 'exercise-maker.js'));
 
 const [runLinesPath, lessonsFile] = process.argv.slice(2);
 const SEED = 2026;  // the seed the lessons' says blocks were written for

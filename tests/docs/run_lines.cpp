@@ -1,4 +1,4 @@
-// Runs the lines on standard input through the web build's entry (web/web_entry.cpp), a line
+// Runs the lines on standard input through the web build's entry (web/engine/web_entry.cpp), a line
 // at a time as the page's engine does, and prints one JSON object with what the run did:
 //   {"banner": TEXT, "lines": [LINE, ...], "ended": BOOL, "status": N, "report": TEXT,
 //    "state": STATE}
@@ -11,7 +11,7 @@
 // input ran out with the run still open. state is the entry's state JSON (web_state.cpp)
 // taken as the run stood after its last line: its "data" is the data stack, bottom first,
 // as the engine holds it, not as any word printed it. exercises_test.mjs checks the
-// exercises with it, through web/exercises.js.
+// exercises with it, through web/page/exercises.js.
 // Usage: run_lines < program
 //        run_lines --serve: one run for each request on standard input, the length in bytes
 //        of a program on a line of its own and then the program, each answered with its

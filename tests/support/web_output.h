@@ -1,5 +1,5 @@
 // forth_web_output for the web entry's native tests: the web build's host function (in the
-// browser, web/output.js), here keeping every piece of output the entry hands over, in
+// browser, web/engine/output.js), here keeping every piece of output the entry hands over, in
 // order; and the fixture of the tests that call the entry. Shared by unit/web_entry_test.cpp
 // and unit/web_state_test.cpp.
 #pragma once

@@ -17,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/history_file.h"
+#include "console/history_file.h"
 
 namespace {
 

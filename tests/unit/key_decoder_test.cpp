@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_decoder.h"
+#include "console/key_decoder.h"
 
 // Bytes in memory; '|' in the script stands for a pause as long as a key may take, which a
 // decoder that waits for more of a key sees as timed_out (and one waiting for a new key

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen_layout.h"
+#include "console/screen_layout.h"
 
 TEST(ScreenLayout, NamesSortedDownTheColumns)
 {

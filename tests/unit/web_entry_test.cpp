@@ -1,4 +1,4 @@
-// The web build's entry (web/web_entry.cpp), built natively so that it also runs under the
+// The web build's entry (web/engine/web_entry.cpp), built natively so that it also runs under the
 // sanitizers: whole runs, the line-at-a-time calls and what they refuse, and output handed
 // over in pieces of at most one 4096-byte chunk, one at every flush. The same entry in the
 // browser: tests/web/.

@@ -1,4 +1,4 @@
-// The web page's view of the interpreter (web/web_state.cpp), natively and under the
+// The web page's view of the interpreter (web/engine/web_state.cpp), natively and under the
 // sanitizers: the state after typed lines, a line stepped a token at a time (the token
 // waiting at each step, the stacks, output identical to a whole run), the picture a run
 // leaves when it ends, and an error in a sub inside a loop as the failing word found it.

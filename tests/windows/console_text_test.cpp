@@ -1,11 +1,11 @@
-// The Windows console reader's decisions from text alone (platform/console_text_windows.h):
+// The Windows console reader's decisions from text alone (console/console_text_windows.h):
 // the UTF-16 and UTF-8 conversions, what a cooked read handed back, the answer to a Tab, the
 // list of names, and the keys that end the key wait. Runs under Wine and on Windows.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "platform/console_text_windows.h"
+#include "console/console_text_windows.h"
 
 // Shown as code units, so that a failure names the wrong one.
 static std::string units(std::u16string_view text)

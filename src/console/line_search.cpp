@@ -1,6 +1,6 @@
 // Ctrl-R, and Up and Down through the history: the line found or recalled, and where the next
 // step goes on from; see line_editor_parts.h. Tests: tests/terminal/line_editing_test.py.
-#include "platform/line_editor_parts.h"
+#include "console/line_editor_parts.h"
 
 #include <algorithm>
 #include <cwchar>

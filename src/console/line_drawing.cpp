@@ -2,7 +2,7 @@
 // size, Ctrl-C, and a stop; see line_editor_parts.h. Invariant: between two keys the screen
 // shows the line as libedit last drew it. Tests: tests/terminal/line_editing_test.py
 // (WindowSize, Suspend, TallLine), tests/terminal/key_fuzz.py.
-#include "platform/line_editor_parts.h"
+#include "console/line_editor_parts.h"
 
 #include <algorithm>
 #include <csignal>
@@ -10,7 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/screen_layout.h"
+#include "console/screen_layout.h"
 
 namespace line_editing {
 

@@ -21,7 +21,7 @@
 // last one are offered too.
 using WORD_NAMES = std::vector<std::string> (*)();
 
-// What the editor may show of the run at a key. The program passes it in: the platform layer
+// What the editor may show of the run at a key. The program passes it in: the console
 // knows nothing of the dictionary or the stacks. Each function is called when its key is
 // pressed, between two lines; a null one leaves its key without effect.
 struct RUN_VIEW {

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/history_file.h"
-#include "platform/key_decoder.h"
-#include "platform/line_editor.h"
+#include "console/history_file.h"
+#include "console/key_decoder.h"
+#include "console/line_editor.h"
 #include "platform/terminal_input.h"
 
 namespace line_editing {

@@ -1,5 +1,5 @@
 // Layouts for the line editor; see screen_layout.h. Tests: unit/screen_layout_test.cpp.
-#include "platform/screen_layout.h"
+#include "console/screen_layout.h"
 
 #include <algorithm>
 #include <cwchar>

@@ -41,7 +41,7 @@ int forth_end();
 const char* forth_report();
 std::size_t forth_report_size();
 
-// Provided by the host (web/output.js in the browser): receives each piece of standard
+// Provided by the host (web/engine/output.js in the browser): receives each piece of standard
 // output, in order, as it is written. The bytes are only valid during the call.
 void forth_web_output(const char* bytes, std::size_t size);
 }

@@ -5,9 +5,9 @@
 // (stepping.js), the program part (program.js), the console (console.js), the
 // tutorial and word reference with the sandbox they run in (learn.js, reference.js,
 // sandbox.js), an example stepped in place (example-stepper.js), exercises shared as links
-// (shared.js: shared-exercise.js with exercises.js and exercise-maker.js), and the views the
-// top bar switches (layout.js). esbuild bundles them with their data into the one script the page loads,
-// which works from file:// (see web/CMakeLists.txt). Tests: tests/web/.
+// (shared-exercise.js with exercises.js and exercise-maker.js), and the views the top bar
+// switches (layout.js). esbuild bundles them with their data into the one script the page
+// loads, which works from file:// (see web/page/CMakeLists.txt). Tests: tests/web/.
 import {consoleActive, startSession, stepConsole, stopSession} from './console.js';
 import {byId} from './dom.js';
 import forthExamples from './examples.json';
@@ -15,7 +15,7 @@ import {focusOnOpen, isShown, showView, sideView} from './layout.js';
 import {mountTutorial} from './learn.js';
 import {keptProgram, openFromAddress, programActive, revealLinkNote, showProgram, stepProgram, stopProgram} from './program.js';
 import {mountReference} from './reference.js';
-import {openShared} from './shared.js';
+import {openShared} from './shared-exercise.js';
 import {onStorageTrouble} from './storage.js';
 
 onStorageTrouble((text) => {

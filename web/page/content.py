@@ -1,28 +1,18 @@
 #!/usr/bin/env python3
-"""Writes forth.js, and the data the page's modules import, at build time:
+"""Writes the data the page's modules import, and its help page, at build time:
 
-    embed.py forth OUT MODULE.js MODULE.wasm
-        OUT is the module's script, then forthWasmPacked: the WebAssembly compressed with
-        gzip, in base64 (api.js unpacks it with the browser's DecompressionStream). A
-        script can carry no bytes as they are, and this takes about a third of the room
-        of the plain base64 that emscripten would put inside.
-    embed.py worker OUT forth.js worker.js
-        OUT (forth-worker.txt) is the text of forth.js and worker.js as one: the page's
-        bundle holds it as a string (esbuild's text loader) and starts its workers from a
-        Blob made of it, since a page opened from file:// may neither start a worker from
-        a file nor let a worker load one.
-    embed.py examples OUT README.md NAME.fs...
+    content.py examples OUT README.md NAME.fs...
         OUT (examples.json) is a list of {name, about, text}: each program, and what it
         shows from the table in the examples' README (empty when it has no row there).
-    embed.py words OUT doc/words.json
+    content.py words OUT doc/words.json
         OUT (words.json) is the table of the 31 built-in words as that file has it:
         [{name, effect, description, example, output}], for the word reference.
-    embed.py lessons OUT CMARK doc/lessons
+    content.py lessons OUT CMARK doc/lessons
         OUT (lessons.json) is the tutorial: [{name, title, html, examples, exercises, words}],
         the lessons in order, as scripts/lessons.py describes them (their HTML made by cmark,
         the words they teach described from doc/words.json beside doc/lessons).
 
-    embed.py help OUT CMARK README.md
+    content.py help OUT CMARK README.md
         OUT (help.html) is the README as a page of its own, made by cmark, that the page's
         top bar links to: the help goes with the page wherever the page is copied.
 
@@ -31,37 +21,21 @@ In words.json and lessons.json an output is exactly what the interpreter writes 
 banner, without the newline that ends it: a check passes when its line, run in a fresh
 engine after the learner's answer, writes that output and a newline.
 """
-import base64
-import gzip
+import html
 import json
 import pathlib
-import html
 import re
 import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "scripts"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent.parent / "scripts"))
 import lessons as lesson_files  # noqa: E402  (scripts/lessons.py)
 import wordtable  # noqa: E402  (scripts/wordtable.py)
 
 
 def write_json(path, value):
     pathlib.Path(path).write_text(json.dumps(value, ensure_ascii=True, indent=1) + "\n", encoding="ascii")
-
-
-def forth(out, module_js, module_wasm):
-    # mtime=0: the same WebAssembly gives the same bytes, whenever it is built.
-    packed = gzip.compress(pathlib.Path(module_wasm).read_bytes(), compresslevel=9, mtime=0)
-    text = pathlib.Path(module_js).read_text(encoding="utf-8")
-    pathlib.Path(out).write_text(
-        f"{text}\n// The WebAssembly, put here by web/embed.py at build time.\n"
-        f"var forthWasmPacked = '{base64.b64encode(packed).decode('ascii')}';\n", encoding="utf-8")
-
-
-def worker(out, *sources):
-    text = "\n".join(pathlib.Path(s).read_text(encoding="utf-8") for s in sources)
-    pathlib.Path(out).write_text(text, encoding="utf-8")
 
 
 def examples(out, readme, *programs):
@@ -106,6 +80,5 @@ def help_page(out, cmark, readme):
 
 
 if __name__ == "__main__":
-    commands = {"forth": forth, "worker": worker, "examples": examples, "words": words, "lessons": lessons,
-                "help": help_page}
+    commands = {"examples": examples, "words": words, "lessons": lessons, "help": help_page}
     commands[sys.argv[1]](*sys.argv[2:])

@@ -1,6 +1,6 @@
 // Moving and deleting by tokens, as the interpreter splits a line (is_blank), and Ctrl-V;
 // see line_editor_parts.h. Tests: tests/terminal/line_editing_test.py (test_editing_keys).
-#include "platform/line_editor_parts.h"
+#include "console/line_editor_parts.h"
 
 namespace line_editing {
 

@@ -1,5 +1,5 @@
 // The key decoder; see key_decoder.h. Tests: unit/key_decoder_test.cpp.
-#include "platform/key_decoder.h"
+#include "console/key_decoder.h"
 
 #include <algorithm>
 #include <cassert>

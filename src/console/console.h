@@ -2,7 +2,7 @@
 #pragma once
 #include <memory>
 
-#include "platform/line_editor.h"
+#include "console/line_editor.h"
 
 bool stdout_is_terminal();  // decides unit-buffered (terminal) or fully buffered output
 

@@ -1,5 +1,5 @@
 // Terminal query, the choice of line source, and the key wait; see console.h. Tests: tests/terminal/.
-#include "platform/console.h"
+#include "console/console.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // The history file; see history_file.h. Tests: unit/history_file_test.cpp,
 // tests/terminal/line_editing_test.py (HistoryFile).
-#include "platform/history_file.h"
+#include "console/history_file.h"
 
 #include <cerrno>
 #include <cstring>

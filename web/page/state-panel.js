@@ -4,7 +4,7 @@
 // each sub call with the sub's name and where it returns to), and the source text as the
 // interpreter keeps it: every line stored back to back in one buffer, with where each line
 // begins, the body of each sub, and the token about to run (or the one that failed). It
-// shows a state object from the engine (engine.state(), see web/web_state.cpp), and knows
+// shows a state object from the engine (engine.state(), see web/engine/web_state.cpp), and knows
 // nothing of how the run goes on. The program part and the console have one panel each.
 // Tests: tests/web/page_test.py.
 import {element} from './dom.js';

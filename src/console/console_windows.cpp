@@ -9,7 +9,7 @@
 // (0xC000013A, or -1073741510 as a signed status). Whatever the run changed in the console
 // (code pages, input mode) is put back at exit, also on Ctrl-C and Ctrl-Break.
 // Text decisions: console_text_windows.h. Tests: tests/windows/.
-#include "platform/console.h"
+#include "console/console.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,7 +22,7 @@
 #include <string>
 #include <windows.h>
 
-#include "platform/console_text_windows.h"
+#include "console/console_text_windows.h"
 #include "platform/line_input.h"
 
 static bool is_console(HANDLE handle)

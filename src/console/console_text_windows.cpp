@@ -1,6 +1,6 @@
 // Text decisions of the Windows console reader; see console_text_windows.h.
 // Tests: tests/windows/console_text_test.cpp.
-#include "platform/console_text_windows.h"
+#include "console/console_text_windows.h"
 
 #include <algorithm>
 #include <iterator>

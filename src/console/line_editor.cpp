@@ -15,7 +15,7 @@
 // reader and goes in as characters. The queue of characters for libedit grows as needed:
 // nothing pushed is ever dropped. Tests: tests/terminal/line_editing_test.py,
 // tests/terminal/key_fuzz.py.
-#include "platform/line_editor.h"
+#include "console/line_editor.h"
 
 #include <algorithm>
 #include <array>
@@ -34,7 +34,7 @@
 #include <unistd.h>
 
 #include "interp/source.h"  // is_separator: where a line ends
-#include "platform/line_editor_parts.h"
+#include "console/line_editor_parts.h"
 
 namespace line_editing {
 

@@ -1,7 +1,7 @@
 // Tab completion, and what the editor lists below the line (names, the stack, the subs) or
 // above the next one (the note on a line that ends in a token while a loop is open); see
 // line_editor_parts.h. Tests: tests/terminal/line_editing_test.py, unit/screen_layout_test.cpp.
-#include "platform/line_editor_parts.h"
+#include "console/line_editor_parts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "interp/source.h"  // is_separator, is_decimal_digit: where a name starts
-#include "platform/screen_layout.h"
+#include "console/screen_layout.h"
 
 namespace line_editing {
 

@@ -1,6 +1,6 @@
 // The interpreter as forth.js sees it: a whole run over bytes in memory, or a run fed one
 // line at a time, with standard output handed to JavaScript in pieces as it is written.
-// These few C functions are all the page's engine calls (web/engine.js wraps them). There
+// These few C functions are all the page's engine calls (web/engine/engine.js wraps them). There
 // is no key wait after an error: a page has no terminal, and the run simply ends. Each run
 // starts from the state of a fresh process (reset_interpreter_state), so one engine serves
 // any number of runs. Tests: tests/web/ (in a browser), unit/web_entry_test.cpp.
