@@ -361,7 +361,7 @@ def a_reload_keeps_the_session_the_program_the_lesson_and_the_answer(ctx):
     page.browser.type_text("half typed")
     page.set_program(": TWICE 2 * ;\n5 TWICE .\n")
     page.eval("""(() => {
-        const answer = document.getElementById('exercise-subs-answer');
+        const answer = document.getElementById('exercise-subs-cube-answer');
         answer.value = ': CUBE DUP DUP';
         answer.dispatchEvent(new Event('input'));
     })()""")
@@ -371,7 +371,7 @@ def a_reload_keeps_the_session_the_program_the_lesson_and_the_answer(ctx):
         line: document.getElementById('console-line').value,
         program: document.getElementById('program').value,
         lesson: !document.getElementById('lesson-subs').hidden,
-        answer: document.getElementById('exercise-subs-answer').value,
+        answer: document.getElementById('exercise-subs-cube-answer').value,
         restore: !document.getElementById('console-restore').disabled,
         note: document.getElementById('console-kept').textContent,
     })""")
@@ -534,16 +534,17 @@ def a_new_session_is_set_apart_in_the_log(ctx):
     expect(rule == "solid", f"the rule is {rule}")
 
 
-def check(page, lesson, answer):
+def check(page, lesson, exercise, answer):
+    box = f"document.getElementById('exercise-{lesson}-{exercise}-answer')"
     page.eval(f"""(() => {{
-        const box = document.getElementById('exercise-{lesson}-answer');
+        const box = {box};
         box.value = {js(answer)};
         box.dispatchEvent(new Event('input'));
         box.closest('.exercise').querySelector('.bar button').click();
     }})()""")
-    page.wait(f"!/Checking/.test(document.querySelector('#lesson-{lesson} .exercise .status').textContent)", 20)
+    page.wait(f"!/Checking/.test({box}.closest('.exercise').querySelector('.status').textContent)", 20)
     return page.eval(f"""(() => {{
-        const section = document.querySelector('#lesson-{lesson} .exercise');
+        const section = {box}.closest('.exercise');
         return {{hint: !section.querySelector('.exercise-hint').hidden, model: !section.querySelector('.model').hidden,
                  reports: [...section.querySelectorAll('.check .report')].map((r) => r.textContent)}};
     }})()""")
@@ -552,16 +553,17 @@ def check(page, lesson, answer):
 @test
 def a_failing_check_shows_its_report_and_the_answer_comes_after_a_hint(ctx):
     page = fresh(ctx, "#learn/subs", width=1280, height=800)
-    first = check(page, "subs", "1")  # defines no CUBE: each check line fails with a report
+    first = check(page, "subs", "cube", "1")  # defines no CUBE: the check line fails with a report
     expect(first["reports"] and all("error: Word <CUBE> not found" in r for r in first["reports"]),
            f"reports {first['reports']}")
     expect(first["hint"] and not first["model"], f"after one failure: {first}")
-    second = check(page, "subs", ": CUBE DUP ;")
+    second = check(page, "subs", "cube", ": CUBE DUP ;")
     expect(second["hint"] and not second["model"], f"a second failure without the hint read: {second}")
-    page.eval("document.querySelector('#lesson-subs .exercise-hint').open = true")
-    hint = page.eval("document.querySelector('#lesson-subs .exercise-hint p').textContent")
-    expect("DUP" in hint and "*" in hint, f"the hint: {hint!r}")
-    third = check(page, "subs", ": CUBE DUP * ;")
+    section = "document.getElementById('exercise-subs-cube-answer').closest('.exercise')"
+    page.eval(f"{section}.querySelector('.exercise-hint').open = true")
+    hint = page.eval(f"{section}.querySelector('.exercise-hint p').textContent")
+    expect("copies" in hint and "*" in hint, f"the hint: {hint!r}")
+    third = check(page, "subs", "cube", ": CUBE DUP * ;")
     expect(third["model"], f"after the hint and another failure: {third}")
 
 

@@ -107,6 +107,7 @@ export function mountExerciseMaker(element, {runAnswer}) {
     const task = make('textarea', {rows: 5});
     const answer = codeBox(4);
     const checks = codeBox(4);
+    const inputs = codeBox(3);
     const stack = checkbox('The answer must leave the stack as the model answer leaves it', true);
     const checkStacks = checkbox('Each check line must leave the stack as it does after the model answer', false);
     const prints = checkbox('The answer’s own lines must write what the model answer’s write', false);
@@ -120,6 +121,7 @@ export function mountExerciseMaker(element, {runAnswer}) {
         field('Task', task, 'What the learner should do. It is shown as plain text, exactly as written.'),
         field('Model answer', answer, 'Lines that solve it. They fill in what each check expects, and never go into the link.'),
         field('Check lines', checks, 'One line per check: each runs after an answer in a fresh engine, and must write what it writes after the model answer.'),
+        field('Inputs (optional)', inputs, 'Values drawn at random into a check line: a range per line, such as “n whole -9 9” or “x fractional 0 5”, then “check {n} CUBE .”. Six lines are drawn when the link is made, each a check of its own.'),
         make('fieldset', {}, make('legend', {textContent: 'Also check'}), stack.label, checkStacks.label, prints.label),
         make('div', {className: 'bar'}, button), status, results);
     form.addEventListener('submit', (event) => event.preventDefault());
@@ -134,7 +136,7 @@ export function mountExerciseMaker(element, {runAnswer}) {
         status.textContent = 'Running the model answer…';
         try {
             const {exercise, data} = await makeExercise(runAnswer, {
-                title: title.value, task: task.value, answer: answer.value, checks: checks.value,
+                title: title.value, task: task.value, answer: answer.value, checks: checks.value, inputs: inputs.value,
                 stack: stack.box.checked, checkStacks: checkStacks.box.checked, prints: prints.box.checked});
             const base = doc.defaultView ? doc.defaultView.location.href.split('#')[0] : '';
             const link = `${base}#exercise=${data}`;
@@ -180,5 +182,5 @@ export function mountExerciseMaker(element, {runAnswer}) {
             button.disabled = false;
         }
     });
-    return {form, title, task, answer, checks, button, status, results};
+    return {form, title, task, answer, checks, inputs, button, status, results};
 }

@@ -1,17 +1,18 @@
 // The tutorial: the lessons as lessons.js has them (doc/lessons/, made into HTML by cmark at
 // build time), one shown at a time, each opened by its link #learn/NAME. Every example can
 // run in place, in the sandbox, with its output shown beside the one the lesson claims, or
-// in the console, in a new session (enterLines). An exercise runs the learner's
-// lines in a fresh engine before each of its hidden check lines, and compares what that
-// line alone writes, as tests/docs/docs_test.py does with the model answer. Progress (the
-// exercises passed, the answers typed, the lesson open) stays in this browser's
+// in the console, in a new session (enterLines). A lesson's exercises and predictions
+// stand where the lesson places them; an exercise is checked by exercises.js (the learner's
+// lines in a fresh engine, each hidden check line after them, values drawn anew at each
+// check), as tests/docs/exercises_test.mjs checks every model and wrong answer. Progress
+// (the exercises passed, the answers typed, the lesson open) stays in this browser's
 // localStorage, and nothing leaves the page. Tests: tests/web/learn_test.py.
 import {enterLines} from './console.js';
 import {element, button} from './dom.js';
 import {makeExampleStepper} from './example-stepper.js';
 import {focusOnOpen, showView} from './layout.js';
 import forthLessons from './lessons.json';
-import {checkAnswer} from './exercises.js';
+import {checkAnswer, checkPrediction} from './exercises.js';
 import {learnCodeBlock, learnSandbox, runAnswer, showSandboxRun} from './sandbox.js';
 import {load, save} from './storage.js';
 
@@ -25,8 +26,9 @@ export function mountTutorial() {
     const views = new Map();  // name -> {lesson, section, heading, link}
     let current = null;
 
-    // ---- Progress: {passed: {NAME: true}, answers: {NAME: text}, lesson: NAME}. A browser
-    // that keeps no storage (a private window may refuse it) still runs the tutorial.
+    // ---- Progress: {passed: {KEY: true}, answers: {KEY: text}, lesson: NAME}, KEY being
+    // NAME/ID, the lesson's name and the exercise's. A browser that keeps no storage (a
+    // private window may refuse it) still runs the tutorial.
 
     function loadProgress() {
         const saved = load(storageKey, null, (value) => value !== null && typeof value === 'object');
@@ -40,12 +42,15 @@ export function mountTutorial() {
         save(storageKey, progress);
     }
 
+    const keyOf = (lesson, exercise) => `${lesson.name}/${exercise.id}`;
+    const exercisesOf = (lesson) => lesson.exercises.filter((exercise) => exercise.kind === 'exercise');
+
     function showProgress() {
-        const withExercise = forthLessons.filter((lesson) => lesson.exercise);
-        const done = withExercise.filter((lesson) => progress.passed[lesson.name]).length;
-        progressElement.textContent = `Exercises done: ${done} of ${withExercise.length}.`;
+        const all = forthLessons.flatMap((lesson) => exercisesOf(lesson).map((exercise) => keyOf(lesson, exercise)));
+        const done = all.filter((key) => progress.passed[key]).length;
+        progressElement.textContent = `Exercises done: ${done} of ${all.length}.`;
         for (const view of views.values()) {
-            view.mark.hidden = !progress.passed[view.lesson.name];
+            view.mark.hidden = !exercisesOf(view.lesson).every((exercise) => progress.passed[keyOf(view.lesson, exercise)]);
         }
     }
 
@@ -106,7 +111,7 @@ export function mountTutorial() {
     // result, checkAnswer's, whose failures say in words what differed.
     async function runChecks(exercise, answerText) {
         const result = await checkAnswer(runAnswer, exercise, answerText);
-        const answer = {output: result.own ?? result.ended?.output ?? '', gaveUp: result.own === null,
+        const answer = {output: result.own ?? result.ended?.output ?? '', gaveUp: Boolean(result.ended),
                         report: result.ended?.report ?? ''};
         const checks = result.checks.map((got, index) => ({check: exercise.checks[index],
             output: got.got === null ? null : `${got.got}\n`, report: got.report || ''}));
@@ -118,8 +123,7 @@ export function mountTutorial() {
         parts.results.textContent = '';
         const failures = result.failures;
         if (result.passed) {
-            parts.summary.textContent = (checks.length === 1 ? 'The check passed.' : `All ${checks.length} checks passed.`)
-                + ' Well done: this exercise is done.';
+            parts.summary.textContent = 'Every check passed. Well done: this exercise is done.';
         } else if (answer.gaveUp) {
             parts.summary.textContent = failures.find((failure) => failure.what === 'error').text;
         } else {
@@ -177,23 +181,11 @@ export function mountTutorial() {
                                && parts.failures >= 2);
     }
 
-    // The lesson's own hint, or one made from the lines that pass: how many lines, and which
-    // words they use (not the numbers, nor the order).
-    function hintText(exercise) {
-        if (exercise.hint) return exercise.hint;
-        const answer = exercise.answer.replace(/\n$/, '');
-        const lines = answer.split('\n').length;
-        const words = [...new Set(answer.split(/\s+/).filter((token) => token && !/^-?[0-9]/.test(token)))];
-        const used = words.length === 0 ? 'only numbers' : words.join(' ');
-        return `Lines that pass fit in ${lines === 1 ? 'one line' : `${lines} lines`} and use these words ` +
-            `(in some order, some more than once): ${used}.`;
-    }
-
-    async function check(lesson, parts) {
+    async function check(lesson, exercise, parts) {
         if (parts.checking) return;
         parts.checking = true;
-        const exercise = lesson.exercise;
-        progress.answers[lesson.name] = parts.answer.value;
+        const key = keyOf(lesson, exercise);
+        progress.answers[key] = parts.answer.value;
         saveProgress();
         parts.summary.textContent = 'Checking…';
         const outcome = await runChecks(exercise, parts.answer.value);
@@ -202,66 +194,105 @@ export function mountTutorial() {
         const passed = outcome.result.passed;
         offerHelp(parts, passed);
         if (passed) {
-            progress.passed[lesson.name] = true;
+            progress.passed[key] = true;
             saveProgress();
             showProgress();
         }
-        parts.section.classList.toggle('done', Boolean(progress.passed[lesson.name]));
+        parts.section.classList.toggle('done', Boolean(progress.passed[key]));
     }
 
-    function makeExercise(lesson) {
-        const name = lesson.name;
-        const section = element('section', 'exercise');
-        const heading = element('h4', null, 'Exercise');
-        heading.id = `exercise-${name}-heading`;
+    // A prediction: the learner types what the lines shown will write (or leave, or end the
+    // run with), then runs them, and sees both.
+    async function predict(lesson, exercise, parts) {
+        if (parts.checking) return;
+        parts.checking = true;
+        const key = keyOf(lesson, exercise);
+        progress.answers[key] = parts.answer.value;
+        saveProgress();
+        parts.summary.textContent = 'Running…';
+        const result = await checkPrediction(runAnswer, exercise, parts.answer.value);
+        parts.checking = false;
+        parts.summary.textContent = result.passed ? 'Right: that is what it did.' : result.failures[0].text;
+        parts.results.textContent = '';
+        parts.results.append(element('p', 'caption', 'It wrote:'),
+            learnCodeBlock(result.run.lines.map((line) => line.output).join(''), 'code ran'));
+        if (result.passed) {
+            progress.passed[key] = true;
+            saveProgress();
+        }
+        parts.section.classList.toggle('done', Boolean(progress.passed[key]));
+    }
+
+    // What a prediction is about, for its input's label.
+    function predictionLabel(exercise) {
+        if (exercise.stack !== null) return 'Predict the stack it leaves (bottom first)';
+        if (exercise.error !== null) return 'Predict the message of the error that ends the run';
+        return 'Predict what it writes';
+    }
+
+    function makeExercise(lesson, exercise) {
+        const key = keyOf(lesson, exercise);
+        const predicting = exercise.kind === 'predict';
+        const idBase = `exercise-${lesson.name}-${exercise.id}`;
+        const section = element('section', predicting ? 'exercise prediction' : 'exercise');
+        const heading = element('h4', null, `${predicting ? 'Predict' : 'Exercise'}: ${exercise.title}`);
+        heading.id = `${idBase}-heading`;
         section.setAttribute('aria-labelledby', heading.id);
         const task = element('div', 'task');
-        task.innerHTML = lesson.exercise.task;  // made by cmark from the lesson, at build time
-        const label = element('label', null, 'Your lines');
-        label.htmlFor = `exercise-${name}-answer`;
+        task.innerHTML = exercise.task;  // made by cmark from the lesson, at build time
+        const label = element('label', null, predicting ? predictionLabel(exercise) : 'Your lines');
+        label.htmlFor = `${idBase}-answer`;
         const answer = element('textarea');
         answer.id = label.htmlFor;
-        answer.rows = Math.max(3, lesson.exercise.answer.split('\n').length + 1);
+        answer.rows = predicting ? 2 : Math.max(3, exercise.answer.split('\n').length + 1);
         answer.spellcheck = false;
         answer.setAttribute('autocomplete', 'off');
         answer.setAttribute('autocapitalize', 'off');
         answer.setAttribute('wrap', 'off');
-        answer.value = progress.answers[name] || '';
-        const hint = element('p', 'hint', 'Check runs your lines in a fresh engine, then each check line after them, and compares what that line writes. Ctrl+Enter checks too.');
-        hint.id = `exercise-${name}-hint`;
+        answer.value = progress.answers[key] || '';
+        const hint = element('p', 'hint', predicting
+            ? 'Run runs the lines above in a fresh engine and compares what they did with your prediction. Ctrl+Enter runs them too.'
+            : 'Check runs your lines in a fresh engine, then each check line after them, and compares what that line writes. Ctrl+Enter checks too.');
+        hint.id = `${idBase}-hint`;
         answer.setAttribute('aria-describedby', hint.id);
         const summary = element('p', 'status');
         summary.setAttribute('role', 'status');
         const results = element('div', 'check-results');
-        const model = element('details', 'model');
-        model.append(element('summary', null, 'Show lines that pass'), learnCodeBlock(lesson.exercise.answer, 'code'));
-        model.hidden = true;
-        const hintBox = element('details', 'exercise-hint');
-        hintBox.append(element('summary', null, 'Show a hint'), element('p', null, hintText(lesson.exercise)));
-        hintBox.hidden = true;
-        const parts = {section, answer, summary, results, model, hintBox, checking: false, failures: 0,
-                       failuresAfterHint: null};
-        hintBox.addEventListener('toggle', () => {
-            if (hintBox.open && parts.failuresAfterHint === null) parts.failuresAfterHint = 0;
-        });
-        parts.check = button('Check', () => check(lesson, parts));
+        const parts = {section, answer, summary, results, checking: false, failures: 0, failuresAfterHint: null};
+        const run = predicting ? () => predict(lesson, exercise, parts) : () => check(lesson, exercise, parts);
+        parts.check = button(predicting ? 'Run' : 'Check', run);
         answer.addEventListener('input', () => {
-            progress.answers[name] = answer.value;
+            progress.answers[key] = answer.value;
             saveProgress();
         });
         answer.addEventListener('keydown', (event) => {
             if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
                 event.preventDefault();
                 event.stopPropagation();
-                check(lesson, parts);
+                run();
             }
         });
         const bar = element('div', 'bar');
         bar.append(parts.check);
-        section.append(heading, task, label, answer, hint, bar, summary, results, hintBox, model);
-        if (progress.passed[name]) {
+        section.append(heading, task, label, answer, hint, bar, summary, results);
+        if (!predicting) {
+            const model = element('details', 'model');
+            model.append(element('summary', null, 'Show lines that pass'), learnCodeBlock(exercise.answer, 'code'));
+            model.hidden = true;
+            const hintBox = element('details', 'exercise-hint');
+            const hintText = element('div');
+            hintText.innerHTML = exercise.hint;  // written in the lesson, made by cmark at build time
+            hintBox.append(element('summary', null, 'Show a hint'), hintText);
+            hintBox.hidden = true;
+            hintBox.addEventListener('toggle', () => {
+                if (hintBox.open && parts.failuresAfterHint === null) parts.failuresAfterHint = 0;
+            });
+            Object.assign(parts, {model, hintBox});
+            section.append(hintBox, model);
+        }
+        if (progress.passed[key]) {
             section.classList.add('done');
-            summary.textContent = 'You have done this exercise before.';
+            summary.textContent = predicting ? 'You have made this prediction before.' : 'You have done this exercise before.';
         }
         return section;
     }
@@ -282,8 +313,10 @@ export function mountTutorial() {
         const body = element('div', 'lesson-body');
         body.innerHTML = lesson.html;  // made by cmark from the lesson, at build time
         enhanceExamples(body, lesson);
+        for (const exercise of lesson.exercises) {
+            body.querySelector(`.exercise-place[data-exercise="${exercise.id}"]`).replaceWith(makeExercise(lesson, exercise));
+        }
         section.append(heading, body);
-        if (lesson.exercise) section.append(makeExercise(lesson));
         const steps = element('nav', 'lesson-steps');
         steps.setAttribute('aria-label', 'Previous and next lesson');
         for (const [other, label] of [[forthLessons[number - 1], 'Previous'], [forthLessons[number + 1], 'Next']]) {
@@ -349,7 +382,7 @@ export function mountTutorial() {
         const link = element('a', null, lesson.title);
         link.href = `#learn/${lesson.name}`;
         const mark = element('span', 'lesson-done');
-        mark.append(element('span', null, ' ✓'), element('span', 'visually-hidden', ' (exercise done)'));
+        mark.append(element('span', null, ' ✓'), element('span', 'visually-hidden', ' (exercises done)'));
         mark.querySelector('span').setAttribute('aria-hidden', 'true');
         item.append(link, mark);
         listElement.append(item);
