@@ -181,18 +181,17 @@ export function mountTutorial() {
                                && parts.failures >= 2);
     }
 
-    async function check(lesson, exercise, parts) {
+    // One try at an exercise or a prediction: the answer is kept, the status says what is
+    // going on, and work() (resolving to whether it passed) shows the outcome.
+    async function attempt(lesson, exercise, parts, busy, work) {
         if (parts.checking) return;
         parts.checking = true;
         const key = keyOf(lesson, exercise);
         progress.answers[key] = parts.answer.value;
         saveProgress();
-        parts.summary.textContent = 'Checking…';
-        const outcome = await runChecks(exercise, parts.answer.value);
+        parts.summary.textContent = busy;
+        const passed = await work();
         parts.checking = false;
-        showChecks(parts, exercise, outcome);
-        const passed = outcome.result.passed;
-        offerHelp(parts, passed);
         if (passed) {
             progress.passed[key] = true;
             saveProgress();
@@ -201,26 +200,26 @@ export function mountTutorial() {
         parts.section.classList.toggle('done', Boolean(progress.passed[key]));
     }
 
+    function check(lesson, exercise, parts) {
+        return attempt(lesson, exercise, parts, 'Checking…', async () => {
+            const outcome = await runChecks(exercise, parts.answer.value);
+            showChecks(parts, exercise, outcome);
+            offerHelp(parts, outcome.result.passed);
+            return outcome.result.passed;
+        });
+    }
+
     // A prediction: the learner types what the lines shown will write (or leave, or end the
     // run with), then runs them, and sees both.
-    async function predict(lesson, exercise, parts) {
-        if (parts.checking) return;
-        parts.checking = true;
-        const key = keyOf(lesson, exercise);
-        progress.answers[key] = parts.answer.value;
-        saveProgress();
-        parts.summary.textContent = 'Running…';
-        const result = await checkPrediction(runAnswer, exercise, parts.answer.value);
-        parts.checking = false;
-        parts.summary.textContent = result.passed ? 'Right: that is what it did.' : result.failures[0].text;
-        parts.results.textContent = '';
-        parts.results.append(element('p', 'caption', 'It wrote:'),
-            learnCodeBlock(result.run.lines.map((line) => line.output).join(''), 'code ran'));
-        if (result.passed) {
-            progress.passed[key] = true;
-            saveProgress();
-        }
-        parts.section.classList.toggle('done', Boolean(progress.passed[key]));
+    function predict(lesson, exercise, parts) {
+        return attempt(lesson, exercise, parts, 'Running…', async () => {
+            const result = await checkPrediction(runAnswer, exercise, parts.answer.value);
+            parts.summary.textContent = result.passed ? 'Right: that is what it did.' : result.failures[0].text;
+            parts.results.textContent = '';
+            parts.results.append(element('p', 'caption', 'It wrote:'),
+                learnCodeBlock(result.run.lines.map((line) => line.output).join(''), 'code ran'));
+            return result.passed;
+        });
     }
 
     // What a prediction is about, for its input's label.
