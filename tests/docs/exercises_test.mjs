@@ -1,6 +1,7 @@
 // web/page/exercises.js under node, with the page's entry built natively (run_lines) as the
 // engine: every lesson's model answer passes (with the tests' seed and others) and each
-// of its wrong answers fails the check the lesson names, with the very sentence it gives;
+// of its wrong answers fails the check the lesson names, with the very sentence it gives
+// (and one caught on drawn values fails whatever values are drawn);
 // every prediction is right with its answer and wrong with each wrong one; a right answer
 // followed by a line that tries it passes; the words a failed check says; and the links,
 // made and read back, cut, changed, too large or not an exercise at all. Run by
@@ -64,6 +65,11 @@ for (const lesson of JSON.parse(readFileSync(lessonsFile, 'utf8'))) {
             const caught = result.failures.find((failure) => failure.what === wrong.caught_by);
             expect(!result.passed && caught && caught.text === wrong.says,
                 `${name}: ${show(wrong.answer)} is not caught by ${wrong.caught_by} saying ${show(wrong.says)}: ${show(result.failures)}`);
+            // The page draws new values at each check: no luck of the draw lets it pass.
+            for (let seed = 1; seed <= 20 && wrong.caught_by.startsWith('inputs'); seed += 1) {
+                const other = await checkAnswer(runAnswer, exercise, wrong.answer, {seed});
+                expect(!other.passed, `${name}: ${show(wrong.answer)} passes with the values of seed ${seed}`);
+            }
         }
         // Where the model answer only defines subs, a line after it that tries one is a trial.
         const model = await runAnswer(exercise.answer);
