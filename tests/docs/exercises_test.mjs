@@ -33,8 +33,9 @@ createInterface({input: server.stdout}).on('line', (line) => waiting.shift()(JSO
 function runAnswer(text) {
     const input = Buffer.from(`${text.replace(/\n$/, '')}\n`, 'utf8');
     return new Promise((resolve) => {
-        waiting.push((run) => resolve({output: run.banner + run.lines.map((line) => line.output).join(''),
-                                       ...run}));
+        // Each line as the engine's line() gives it: written, and its facts as fields.
+        waiting.push((run) => resolve({...run, output: run.banner + run.lines.map((line) => line.output).join(''),
+                                       lines: run.lines.map(({output, written, facts}) => ({...facts, output, written}))}));
         server.stdin.write(`${input.length}\n`);
         server.stdin.write(input);
     });
@@ -137,6 +138,9 @@ const cases = [  // [what, exercise, answer, the failures]
     ['values before and a line after the answer', {...swapped, inputs: [{...swapped.inputs[0], check: '. .'}]}, 'DROP', [
         {what: 'inputs 1', text: 'For -0.8 3 (0.8 MINUS 3 before your lines, . . after them), yours ended the run with "Stack underflow", the model answer writes "-0.8 3 ".'}]],
     ['values before the answer, a right answer', swapped, 'SWAP', []],
+    ['an error in the answer on the values, before the check line', {...swapped, inputs: [{...swapped.inputs[0], check: '. .'}]},
+     'DROP DROP DROP', [
+         {what: 'inputs 1', text: 'For -0.8 3 (0.8 MINUS 3 before your lines, . . after them), yours ended the run with "Stack underflow", the model answer writes "-0.8 3 ".'}]],
     // What ran, as the engine says, never the answer's text.
     ['a step named in text only', quarters, ': Q ." +LOOP " 0 . 0.25 . 0.5 . 0.75 . 1 . ;', [
         {what: 'check 1', text: 'Check 1 (Q) wrote "+LOOP0 0.25 0.5 0.75 1  ok", but it must write "0 0.25 0.5 0.75 1  ok".'},
@@ -219,11 +223,14 @@ await checkAnswer(stateless, {title: 't', task: '', stack: '', checks: [{line: '
 expect(stackError instanceof Error && stackError.message.includes('no state'), `a stack checked without a state: ${stackError}`);
 const noStack = await checkAnswer(stateless, {title: 't', task: '', checks: [{line: '1 .', expect: '1  ok'}]}, '');
 expect(noStack.passed, `an exercise without stacks, run without a state: ${show(noStack.failures)}`);
-// Nor what ran: an engine that does not say is refused.
+// Nor what ran, nor whether the run ended: an engine that does not say is refused.
 const silent = async (text) => { const run = await runAnswer(text); return {...run, lines: run.lines.map(({output}) => ({output}))}; };
-let silentError = null;
-await checkAnswer(silent, sum, '').catch((error) => { silentError = error; });
-expect(silentError instanceof Error && silentError.message.includes('wordsRun'), `lines without what ran: ${silentError}`);
+const endless = async (text) => { const {ended, ...run} = await runAnswer(text); return run; };
+for (const [what, engine, named] of [['what ran', silent, 'wordsRun'], ['whether it ended', endless, 'ended']]) {
+    let refused = null;
+    await checkAnswer(engine, sum, '').catch((error) => { refused = error; });
+    expect(refused instanceof Error && refused.message.includes(named), `an engine that does not say ${what}: ${refused}`);
+}
 
 // Links: made and read back, and refused with a message when they are not an exercise.
 const shared = {title: 'Cubes, «ü» ✓', task: '# Define `CUBE`\n\n<script>alert(1)</script> & more',

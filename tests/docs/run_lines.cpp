@@ -3,10 +3,10 @@
 //   {"banner": TEXT, "lines": [LINE, ...], "ended": BOOL, "status": N, "report": TEXT,
 //    "state": STATE}
 // lines holds, for each line that ran, in order, {"output": TEXT, "written": TEXT,
-// "wordsRun": [NAME, ...], "error": null or {"message": TEXT}}: all it wrote (its " ok"
-// included), what its words wrote (without the " ok" or the "ERROR: " line), the
-// dictionary entries that ran, each once, in the order they first ran, and the error that
-// ended the run there; a line after the one that ended the run is not there. ended: the
+// "facts": {"wordsRun": [NAME, ...], "error": null or {"message": TEXT}}}: all it wrote
+// (its " ok" included), what its words wrote (without the " ok" or the "ERROR: " line),
+// the dictionary entries that ran, each once, in the order they first ran, and the error
+// that ended the run there; a line after the one that ended the run is not there. ended: the
 // run ended during the lines (an error or QUIT); status is the exit status, 0 when the
 // input ran out with the run still open. state is the entry's state JSON (web_state.cpp)
 // taken as the run stood after its last line: its "data" is the data stack, bottom first,
@@ -96,8 +96,8 @@ static std::string run_line(const char* line, std::size_t size, int& result)
     }
     std::string run = "[";
     for (const std::string& name : names) run += (run.size() > 1 ? ", " : "") + json_string(name);
-    return "{\"output\": " + json_string(output) + ", \"written\": " + json_string(own) + ", \"wordsRun\": " + run
-        + "], \"error\": " + error + "}";
+    return "{\"output\": " + json_string(output) + ", \"written\": " + json_string(own) + ", \"facts\": {\"wordsRun\": "
+        + run + "], \"error\": " + error + "}}";
 }
 
 // The JSON object of one run of the program's lines, in a fresh run.
@@ -138,7 +138,7 @@ int main(int argc, char** argv)
     bool written_all = true;
     if (serve) {
         std::string size_line;
-        while (written_all && std::getline(std::cin, size_line)) {
+        while (written_all && std::getline(std::cin, size_line) && !size_line.empty()) {
             std::string program(std::stoul(size_line), '\0');
             std::cin.read(program.data(), static_cast<std::streamsize>(program.size()));
             written_all = write_out(run_program(program));

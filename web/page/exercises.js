@@ -86,10 +86,14 @@ function stackFault(where, values, wanted) {
 // (its data, the stack, and subs); stopped when it ran too long; failed when the engine
 // could not run. A line after the one that ended the run is not there.
 function reading(run) {
-    if (!run || !Array.isArray(run.lines)) {
-        throw new Error('runAnswer must resolve to {lines, ended, state, ...}: lines, what each line that ran did');
+    if (!run || !Array.isArray(run.lines) || typeof run.ended !== 'boolean') {
+        throw new Error('runAnswer must resolve to {lines, ended, state, ...}: lines, what each line that ran did, and ended, whether the run is over');
     }
-    const lines = run.lines.map((line) => {
+    const cut = Boolean(run.stopped || run.failed);  // its last line was cut off: the engine said nothing of it
+    const lines = run.lines.map((line, index) => {
+        if (cut && index === run.lines.length - 1 && !Array.isArray(line.wordsRun)) {
+            return {output: line.output, written: '', wordsRun: [], error: null};
+        }
         if (typeof line.written !== 'string' || !Array.isArray(line.wordsRun)) {
             throw new Error('each line that ran must say what it wrote (written) and which words ran (wordsRun)');
         }
@@ -246,10 +250,11 @@ function endedHow(run, count, lineNumber) {
 // the answer's own lines), the error that ended it there, and the stack it left.
 function outcome(run, from, to) {
     const part = run.lines.slice(from, to);
-    const error = part.find((line) => line.error) || null;
     const done = run.lines.length >= to && !run.stopped && !run.failed;
-    return {written: part.map((line) => line.written).join(''), error: error && error.error,
-            ended: !done || Boolean(error), stopped: run.stopped, stack: done && !error ? stackOf(run) : null};
+    // An error in the part, or before it, where it kept the part from running.
+    const failed = part.find((line) => line.error) || (done ? null : run.lines.find((line) => line.error)) || null;
+    return {written: part.map((line) => line.written).join(''), error: failed && failed.error,
+            ended: !done || Boolean(failed), stopped: run.stopped, stack: done && !failed ? stackOf(run) : null};
 }
 
 function describeOutcome(result, who) {

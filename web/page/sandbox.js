@@ -49,11 +49,13 @@ class LearnSandbox {
     }
 
     // Runs text as lines typed one after the other at a fresh interpreter (a newline that
-    // ends the text ends its last line). Resolves to {lines: [{line, output}], ended, status,
-    // report, state, stopped, failed}: each line that ran and what it wrote (the banner is
-    // not part of any), then how the session stood after the last of them (state: the
-    // engine's, as the state panel shows it; null when none came); stopped when it ran past
-    // the time limit. Lines after the one that ended the run are not run.
+    // ends the text ends its last line). Resolves to {lines: [{line, output, written,
+    // wordsRun, error, fit}], ended, status, report, state, stopped, failed}: each line that
+    // ran, what it wrote (the banner is not part of any) and what the engine recorded for it
+    // (a line stopped or failed has none of that), then how the session stood after the last
+    // of them (state: the engine's, as the state panel shows it; null when none came);
+    // stopped when it ran past the time limit. Lines after the one that ended the run are
+    // not run.
     run(text) {
         const result = this.queue.then(() => this.session(text));
         this.queue = result.catch(() => {});
@@ -80,7 +82,14 @@ class LearnSandbox {
             for (const line of lines) {
                 if (answer.ended || answer.failed || answer.stopped) break;
                 answer = await this.request({line, withState: true});
-                ran.push({line, output: decode(answer.pieces, answer.ended || answer.stopped)});
+                const one = {line, output: decode(answer.pieces, answer.ended || answer.stopped)};
+                // What the engine recorded for the line: what its words wrote, the words that
+                // ran, the error that ended the run there (none for a line stopped or failed).
+                if (answer.wordsRun) {
+                    Object.assign(one, {written: new TextDecoder().decode(answer.written), wordsRun: answer.wordsRun,
+                                        error: answer.error, fit: answer.fit});
+                }
+                ran.push(one);
             }
         } finally {
             clearTimeout(timer);
@@ -179,12 +188,12 @@ export function stackLeft(data, ended) {
 }
 
 // Runs text in a fresh engine of the sandbox, for the exercises' checks: resolves to
-// {output, status, report, state, lines, stopped, failed}, output being all the lines wrote
+// {output, ended, status, report, state, lines, stopped, failed}, output being all the lines wrote
 // (without the banner), lines each line that ran with what it wrote ({line, output}),
 // state the engine's after the last line that ran.
 export async function runAnswer(programText) {
     const run = await learnSandbox.run(programText);
-    return {output: run.lines.map((line) => line.output).join(''), status: run.status, report: run.report,
+    return {output: run.lines.map((line) => line.output).join(''), ended: run.ended, status: run.status, report: run.report,
             state: run.state, lines: run.lines, stopped: run.stopped, failed: run.failed};
 }
 
