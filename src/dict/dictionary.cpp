@@ -18,13 +18,13 @@
 std::list<WORT>* dictionary = nullptr;
 
 WORT::WORT(std::string word_name, void (*word_function)())
-    : type{FUNCTION}, name_key{name_key_of(word_name.data(), word_name.size())}, name{std::move(word_name)},
+    : type{FUNCTION}, ran_since{0}, name_key{name_key_of(word_name.data(), word_name.size())}, name{std::move(word_name)},
       start{nullptr}, end{nullptr}, function{word_function}
 {
 }
 
 WORT::WORT(std::string word_name, const char* body_start, const char* body_end)
-    : type{SUB}, name_key{name_key_of(word_name.data(), word_name.size())}, name{std::move(word_name)},
+    : type{SUB}, ran_since{0}, name_key{name_key_of(word_name.data(), word_name.size())}, name{std::move(word_name)},
       start{body_start}, end{body_end}, function{nullptr}
 {
 }

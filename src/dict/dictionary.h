@@ -40,6 +40,7 @@ public:
     WORT(std::string word_name, const char* body_start, const char* body_end);  // a SUB
 
     std::int32_t type;        // NONE, FUNCTION or SUB
+    mutable std::uint32_t ran_since;  // the clear of words_ran (source.h) it last ran after; 0: none
     std::uint64_t name_key;   // name_key_of(name), set with it: what the lookup compares first
     std::string name;         // compared byte for byte: no case folding
     const char* start;        // SUB: first character of the body in source_buffer

@@ -9,7 +9,7 @@
 double ensure_finite(double x)
 {
     // NaN cannot arise: it would need an infinity on the stack first.
-    if (std::isinf(x)) throw ERROR{"Arithmetic overflow"};
+    if (std::isinf(x)) throw_error(ERROR_KIND::arithmetic_overflow, "Arithmetic overflow");
     return x;
 }
 

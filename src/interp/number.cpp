@@ -11,6 +11,15 @@
 #include "interp/source.h"
 #include "stack/stack.h"
 
+// A literal's errors are thrown in place rather than through throw_error: parse_number is
+// inlined into the interpreter's loop, and a call there changes how the compiler gives out
+// the loop's registers (3 instructions more per token on a_tight, bench/README.md).
+static ERROR literal_error(ERROR_KIND kind, const char* message)
+{
+    error_kind = kind;
+    return ERROR{message};
+}
+
 static bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 static int to_upper(char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
 
@@ -25,7 +34,7 @@ std::int32_t radixvalue(char c)
 {
     if (is_decimal_digit(c)) return c - 48;
     if (is_letter(c)) return to_upper(c) - 55;
-    throw ERROR{"error in radixvalue - should not occur -> please report me it"};
+    throw literal_error(ERROR_KIND::radix_value, "error in radixvalue - should not occur -> please report me it");
 }
 
 // The digits are read through a cursor of its own: token_start stays on the literal until it
@@ -35,7 +44,7 @@ void parse_number()
     const char* p = token_start;
     const char* const end = token_end;
     const auto token_left = [&p, end] { return p != end; };
-    if (!is_decimal_digit(*p)) throw ERROR{"Wrong number format"};
+    if (!is_decimal_digit(*p)) throw literal_error(ERROR_KIND::wrong_number_format, "Wrong number format");
     // The first 15 digits are summed as an integer: below 10^15 < 2^53, every step
     // 10 * value + digit is exact in either precision, so this is the same value as the
     // rounded extended steps give, only cheaper. Further digits take the rounded steps.
@@ -56,11 +65,11 @@ void parse_number()
                 value = extended_fraction_digit(value, radixvalue(*p), position);
                 ++p;
             }
-            if (token_left()) throw ERROR{"Wrong float number format"};
+            if (token_left()) throw literal_error(ERROR_KIND::wrong_float_format, "Wrong float number format");
         } else if (*p == 'r') {
             // Letters go up to Z = 35, yet only bases 2..26 are accepted. An integer part too
             // large for a double is infinite here and so refused as a base as well.
-            if (value > 26.0 || !(value > 1.0)) throw ERROR{"False radix-base"};
+            if (value > 26.0 || !(value > 1.0)) throw literal_error(ERROR_KIND::false_radix_base, "False radix-base");
             const auto base = static_cast<std::int32_t>(value);
             ++p;
             value = 0.0;
@@ -68,13 +77,13 @@ void parse_number()
                 value = extended_multiply_add(base, value, radixvalue(*p));
                 ++p;
             }
-            if (token_left()) throw ERROR{"Wrong radix number format"};
+            if (token_left()) throw literal_error(ERROR_KIND::wrong_radix_format, "Wrong radix number format");
         } else {
-            throw ERROR{"Wrong number format"};
+            throw literal_error(ERROR_KIND::wrong_number_format, "Wrong number format");
         }
     }
     // Only once the whole token is known to be well formed: format errors come first.
-    if (std::isinf(value)) throw ERROR{"Number out of range"};
+    if (std::isinf(value)) throw literal_error(ERROR_KIND::number_out_of_range, "Number out of range");
     data_stack->push(value);
     token_start = end;
 }

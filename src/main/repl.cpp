@@ -21,9 +21,10 @@ unsigned char quit_flag = 0;
 namespace {
 
 bool line_begun = false;  // begin_line has run and the line's text has not yet run out
-std::string last_report;  // the report of the error that ended the run
+ERROR_FACTS last_error{};     // the report of the error that ended the run; text "" before
 bool error_at_token = false;  // that error was raised by a token
 void (*run_end_watcher)() = nullptr;
+void (*loop_text_watcher)() = nullptr;
 
 // A line that did not fit, kept for its report: it is not in the stored text.
 struct REFUSED_LINE {
@@ -53,7 +54,7 @@ static LINE_STATUS store_next_line(LINE_SOURCE& input)
         refused_line = REFUSED_LINE{true, std::string{input_pos, stored}, length, room};
         std::fill(input_pos, input_pos + stored, '\0');
         *input_pos = '\0';
-        throw ERROR{"Source buffer full"};
+        throw_error(ERROR_KIND::source_buffer_full, "Source buffer full");
     }
     if (status != LINE_STATUS::line) {
         *input_pos = '\0';  // a failed read may have stored part of its line too
@@ -74,6 +75,7 @@ static void release_run()
     data_stack = nullptr;
     delete dictionary;
     dictionary = nullptr;
+    last_token_ran = TOKEN_RAN{};  // it may name a released entry
 }
 
 static RUN_STATE end_run(int status)
@@ -89,15 +91,20 @@ static RUN_STATE end_run(int status)
 static void write_report(const ERROR& error)
 {
     if (refused_line.refused) {
-        last_report = refused_line_report(error.message, refused_line.head, refused_line.length, refused_line.room);
+        last_error = refused_line_facts(error.message, refused_line.head, refused_line.length, refused_line.room);
     } else if (line_start == nullptr) {
-        last_report = start_error_report(error.message);
+        last_error = start_error_facts(error.message);
     } else {
-        last_report = token_error_report(error.message);
+        last_error = token_error_facts(error.message);
         error_at_token = true;
     }
-    std::cerr.write(last_report.data(), static_cast<std::streamsize>(last_report.size()));
+    std::cerr.write(last_error.text.data(), static_cast<std::streamsize>(last_error.text.size()));
     std::cerr.flush();
+}
+
+static void begin_loop_text()
+{
+    if (loop_text_watcher != nullptr) loop_text_watcher();
 }
 
 // The one place an ERROR is caught: whatever step of the run threw it, it is reported, the
@@ -108,6 +115,7 @@ static RUN_STATE run_guarded(STEP step, void (*wait_key)())
     try {
         return step();
     } catch (const ERROR& error) {
+        begin_loop_text();
         std::cout << "ERROR: " << error.message << std::endl;
         line_begun = false;
         write_report(error);
@@ -146,6 +154,7 @@ static bool read_next_line(LINE_SOURCE& input, RUN_STATE& ended)
 
 static RUN_STATE finish_line()
 {
+    begin_loop_text();
     std::cout << " ok" << std::endl;
     return quit_flag != 0 ? end_run(0) : RUN_STATE{false, 0};
 }
@@ -182,11 +191,17 @@ RUN_STATE run_tokens(std::uint64_t count, void (*wait_key)())
 
 bool line_in_progress() { return line_begun; }
 
-const std::string& error_report() { return last_report; }
+const std::string& error_report() { return last_error.text; }
+
+const ERROR_FACTS* error_facts() { return last_error.text.empty() ? nullptr : &last_error; }
 
 bool error_by_token() { return error_at_token; }
 
+bool line_refused() { return refused_line.refused; }
+
 void watch_run_end(void (*watcher)()) { run_end_watcher = watcher; }
+
+void watch_loop_text(void (*watcher)()) { loop_text_watcher = watcher; }
 
 int run_session(LINE_SOURCE& input, void (*wait_key)())
 {
@@ -207,8 +222,10 @@ void reset_interpreter_state(std::uint64_t step_limit)
     data_top_at_token = 0;
     clear_source_lines();
     line_begun = false;
-    last_report.clear();
+    last_error = ERROR_FACTS{};
+    error_kind = ERROR_KIND::none;
     error_at_token = false;
     refused_line = REFUSED_LINE{};
+    clear_words_ran();
     steps_left = step_limit;
 }

@@ -9,6 +9,7 @@
 #include "interp/step_budget.h"
 
 class LINE_SOURCE;
+struct ERROR_FACTS;
 
 // Every line of the run, back to back without newlines, then one NUL. Text once stored is
 // never moved or overwritten: sub bodies and loop positions point into it to the end.
@@ -47,14 +48,26 @@ bool line_in_progress();
 // while the run goes on or when it ended otherwise.
 const std::string& error_report();
 
+// The same report as facts (its kind, place, notes, ...), or null when there is none.
+const ERROR_FACTS* error_facts();
+
 // Whether the ERROR that ended the run was raised by a token (the report marks token_start
 // on), rather than by a line that did not fit or at the start; false after any other end.
 bool error_by_token();
+
+// Whether the run ended because a line did not fit in the source buffer.
+bool line_refused();
 
 // Called once a run has ended, just before its teardown releases the data stack and the
 // dictionary, so that everything the run left can still be read: the web page keeps a
 // picture of it to show. At most one; the program sets none. Once per run, never per token.
 void watch_run_end(void (*watcher)());
+
+// Called just before the read-eval loop writes text of its own after a line's words: its
+// " ok", or "ERROR: " and the message (also when no word of the line ran). So the web
+// page's engine can tell what the words wrote from what the loop added. At most one; the
+// program sets none. Once per line, never per token.
+void watch_loop_text(void (*watcher)());
 
 // A whole run: start_run, then run_line until the run has ended. Returns the exit status.
 int run_session(LINE_SOURCE& input, void (*wait_key)());

@@ -25,14 +25,22 @@ std::string number_text(double x)
 }
 
 // The values from the cell at index top to the bottom of the data stack, bottom first.
-std::string stack_text_from(std::int32_t top)
+std::vector<double> stack_values_from(std::int32_t top)
+{
+    std::vector<double> values;
+    if (data_stack == nullptr) return values;
+    top = std::clamp(top, std::int32_t{0}, data_stack->size);
+    for (std::int32_t i = data_stack->size - 1; i >= top; --i) values.push_back(data_stack->items[i]);
+    return values;
+}
+
+// The same, each as `.` writes it, separated by single blanks.
+std::string values_text(const std::vector<double>& values)
 {
     std::string text;
-    if (data_stack == nullptr) return text;
-    top = std::clamp(top, std::int32_t{0}, data_stack->size);
-    for (std::int32_t i = data_stack->size - 1; i >= top; --i) {
+    for (const double x : values) {
         if (!text.empty()) text += ' ';
-        text += number_text(data_stack->items[i]);
+        text += number_text(x);
     }
     return text;
 }
@@ -188,17 +196,34 @@ void append_excerpt(std::string& out, const SOURCE_LINE& line, const char* from,
     out += '\n';
 }
 
+// A note without a place, and a help: line.
+void append_note(ERROR_FACTS& report, const std::string& text)
+{
+    report.text += "note: " + text + '\n';
+    report.notes.push_back(text);
+}
+
+void append_hint(ERROR_FACTS& report, const std::string& text)
+{
+    report.text += "help: " + text + '\n';
+    report.hints.push_back(text);
+}
+
 // A note with a place: its line, and the stretch start..end marked in the stored text.
-void append_note(std::string& out, const char* start, const char* end, const std::string& text)
+void append_note(ERROR_FACTS& report, const char* start, const char* end, const std::string& text)
 {
     SOURCE_PLACE place{};
-    if (!find_place(start, place)) {
-        out += "note: " + text + '\n';
+    if (start == nullptr || !find_place(start, place)) {
+        append_note(report, text);
         return;
     }
-    out += place_prefix(place) + "note: " + text + '\n';
-    append_excerpt(out, place.line, start, end);
+    report.text += place_prefix(place) + "note: " + text + '\n';
+    report.notes.push_back(text);
+    append_excerpt(report.text, place.line, start, end);
 }
+
+// Whether p points into the stored text, or just past it.
+bool in_stored_text(const char* p) { return p != nullptr && p >= source_buffer && p <= input_pos; }
 
 // The extent of the token that starts at p: up to the next separator, within the stored
 // text and no further than `limit`.
@@ -222,21 +247,21 @@ bool same_call(const CALL_PLACE& a, const CALL_PLACE& b)
 }
 
 // The note of one record, or of `times` identical sub-call records in a row.
-void append_call_note(std::string& out, const CALL_PLACE& place, std::size_t times)
+void append_call_note(ERROR_FACTS& report, const CALL_PLACE& place, std::size_t times)
 {
     if (is_loop_record(*place.record)) {
-        append_note(out, place.start, place.end, "in a loop, " + loop_text(*place.record) + ", begun here");
+        append_note(report, place.start, place.end, "in a loop, " + loop_text(*place.record) + ", begun here");
         return;
     }
     if (place.sub == nullptr) return;
     std::string text = "in sub " + place.sub->name + ", called here";
     if (place.stale) text += ", which never returned: a ':' in its body read the ';' that would have ended it";
     if (times > 1) text += "; the same call " + std::to_string(times) + " times in all";
-    append_note(out, place.start, place.end, text);
+    append_note(report, place.start, place.end, text);
 }
 
 // One note per call-stack record, innermost first, identical calls in a row folded.
-void append_call_notes(std::string& out, const std::vector<CALL_PLACE>& places)
+void append_call_notes(ERROR_FACTS& report, const std::vector<CALL_PLACE>& places)
 {
     struct GROUP {
         std::size_t first;
@@ -254,43 +279,36 @@ void append_call_notes(std::string& out, const std::vector<CALL_PLACE>& places)
         if (n == innermost_shown && groups.size() > innermost_shown + outermost_shown) {
             std::size_t hidden = 0;
             for (std::size_t h = n; h < groups.size() - outermost_shown; ++h) hidden += groups[h].times;
-            out += "note: ... " + std::to_string(hidden) + " more sub calls and loops ...\n";
+            append_note(report, "... " + std::to_string(hidden) + " more sub calls and loops ...");
             n = groups.size() - outermost_shown;
         }
-        append_call_note(out, places[groups[n].first], groups[n].times);
+        append_call_note(report, places[groups[n].first], groups[n].times);
     }
 }
 
-void append_data_stack(std::string& out, std::int32_t top)
+void append_data_stack(ERROR_FACTS& report, std::int32_t top)
 {
-    const std::string values = stack_text_from(top);
-    out += values.empty() ? "note: the data stack is empty\n" : "note: data stack (bottom to top): " + values + '\n';
+    report.stack = stack_values_from(top);
+    append_note(report, report.stack.empty() ? std::string{"the data stack is empty"}
+                                             : "data stack (bottom to top): " + values_text(report.stack));
 }
+
+// The entry the failing token ran, as the outer interpreter found it and kept it as the
+// error passed; null for a number or a name not found.
+const WORT* failing_word() { return last_token_ran.word; }
 
 // data_stack->top as the failing token found it: kept by the outer interpreter before a
 // primitive runs; any other token has popped nothing.
-std::int32_t top_as_found(const char* token_stop)
+std::int32_t top_as_found()
 {
     if (data_stack == nullptr) return 0;
-    if (token_start < token_stop && !is_decimal_digit(*token_start) && dictionary != nullptr) {
-        const WORT* const word = find_word({token_start, static_cast<std::size_t>(token_stop - token_start)});
-        if (word != nullptr && word->type == FUNCTION) return data_top_at_token;
-    }
-    return data_stack->top;
-}
-
-// The entry the failing token named, as the outer interpreter looked it up (the dictionary
-// has not changed since: a word that adds an entry fails before it does); null for a
-// number or a name not found.
-const WORT* failing_word(const char* token_stop)
-{
-    if (token_start >= token_stop || is_decimal_digit(*token_start) || dictionary == nullptr) return nullptr;
-    return find_word({token_start, static_cast<std::size_t>(token_stop - token_start)});
+    const WORT* const word = failing_word();
+    return word != nullptr && word->type == FUNCTION ? data_top_at_token : data_stack->top;
 }
 
 std::string quoted(std::string_view name) { return "'" + std::string{name} + "'"; }
 
-std::string values_text(std::int32_t count)
+std::string count_text(std::int32_t count)
 {
     if (count == 0) return "none";
     return std::to_string(count) + (count == 1 ? " value" : " values");
@@ -298,31 +316,31 @@ std::string values_text(std::int32_t count)
 
 // What a "Stack overflow" or "Stack underflow" was about, from the stack that threw it, and
 // which sub an unclosed definition was to make: a note right under the error.
-void append_cause(std::string& out, std::string_view message, const WORT* word, std::int32_t found_top)
+void append_cause(ERROR_FACTS& report, const WORT* word, std::int32_t found_top)
 {
     const bool call_stack_failed = failed_stack == &call_stack;
-    if (message == "Stack overflow") {
-        out += call_stack_failed
-                   ? "note: the call stack is full: it holds " + std::to_string(call_stack_entries) +
-                         " sub calls and loops together, and a sub that calls itself without end fills it\n"
-                   : "note: the data stack is full: it holds " + std::to_string(data_stack_cells) + " values\n";
-    } else if (message == "Stack underflow" && word != nullptr && word->type == FUNCTION) {
+    if (report.kind == ERROR_KIND::stack_overflow) {
+        append_note(report, call_stack_failed
+                                ? "the call stack is full: it holds " + std::to_string(call_stack_entries) +
+                                      " sub calls and loops together, and a sub that calls itself without end fills it"
+                                : "the data stack is full: it holds " + std::to_string(data_stack_cells) + " values");
+    } else if (report.kind == ERROR_KIND::stack_underflow && word != nullptr && word->type == FUNCTION) {
         if (call_stack_failed) {
-            out += word->function == word_semicolon
-                       ? "note: the call stack is empty: ';' ends the body of a sub, and no sub is running\n"
-                       : "note: the call stack is empty: " + quoted(word->name) +
-                             " belongs inside a loop, and no loop is open\n";
+            append_note(report, word->function == word_semicolon
+                                    ? std::string{"the call stack is empty: ';' ends the body of a sub, and no sub is running"}
+                                    : "the call stack is empty: " + quoted(word->name) +
+                                          " belongs inside a loop, and no loop is open");
         } else if (data_stack != nullptr) {
             const std::int32_t held = data_stack->size - std::clamp(found_top, std::int32_t{0}, data_stack->size);
             const std::int32_t takes = values_taken(*word);
-            out += "note: " + quoted(word->name) + " takes " + values_text(takes) + ", and the data stack held " +
-                   (held == 0 ? std::string{"none"} : std::to_string(held)) + "\n";
+            append_note(report, quoted(word->name) + " takes " + count_text(takes) + ", and the data stack held " +
+                                    (held == 0 ? std::string{"none"} : std::to_string(held)));
         }
-    } else if (message == "Error in 'dp', sub must end with ;") {
+    } else if (report.kind == ERROR_KIND::sub_without_semicolon) {
         if (unclosed_sub_name.empty()) {
-            out += "note: ':' needs a name, then the body and a ';', all on the same line\n";
+            append_note(report, "':' needs a name, then the body and a ';', all on the same line");
         } else {
-            append_note(out, unclosed_sub_name.data(), unclosed_sub_name.data() + unclosed_sub_name.size(),
+            append_note(report, unclosed_sub_name.data(), unclosed_sub_name.data() + unclosed_sub_name.size(),
                         "the definition of " + std::string{unclosed_sub_name} +
                             " has no ';': a definition must end with ';' on the same line as its ':'");
         }
@@ -401,10 +419,15 @@ std::vector<std::string> not_found_hints(std::string_view name)
     return hints;
 }
 
-// help: for I, LOOP or +LOOP run in a sub's body while a loop is open outside the sub.
-std::vector<std::string> loop_hints(std::string_view message, const std::vector<CALL_PLACE>& places)
+bool is_no_open_loop(ERROR_KIND kind)
 {
-    if (!message.ends_with(", no open loop") || places.empty() || is_loop_record(*places.front().record)) return {};
+    return kind == ERROR_KIND::loop_not_open || kind == ERROR_KIND::plus_loop_not_open || kind == ERROR_KIND::i_not_open;
+}
+
+// help: for I, LOOP or +LOOP run in a sub's body while a loop is open outside the sub.
+std::vector<std::string> loop_hints(ERROR_KIND kind, const std::vector<CALL_PLACE>& places)
+{
+    if (!is_no_open_loop(kind) || places.empty() || is_loop_record(*places.front().record)) return {};
     const bool loop_outside = std::any_of(places.begin(), places.end(),
                                           [](const CALL_PLACE& place) { return is_loop_record(*place.record); });
     if (!loop_outside) return {};
@@ -413,7 +436,7 @@ std::vector<std::string> loop_hints(std::string_view message, const std::vector<
 
 }  // namespace
 
-std::string data_stack_text() { return stack_text_from(data_stack == nullptr ? 0 : data_stack->top); }
+std::string data_stack_text() { return values_text(stack_values_from(data_stack == nullptr ? 0 : data_stack->top)); }
 
 std::vector<std::string> open_loops_text()
 {
@@ -431,24 +454,20 @@ std::vector<CALL_PLACE> call_places()
     const char* text_above = line_start;
     for (std::int32_t i = call_stack.top; i < call_stack.size; ++i) {
         const CALL_STRUCT& record = call_stack.items[i];
-        if (is_loop_record(record)) {
-            const char* const do_start = record.loop_pos - std::min<std::ptrdiff_t>(2, record.loop_pos - source_buffer);
-            places.push_back(CALL_PLACE{&record, nullptr, do_start, record.loop_pos, false});
-            continue;
+        const bool loop = is_loop_record(record);
+        CALL_PLACE place{&record, loop ? nullptr : record.sub, nullptr, nullptr, !loop};
+        // The token's bytes stand together in the stored text, even when a loop glued it
+        // from the ends of two lines.
+        const char* const token_stop = loop ? record.loop_pos : record.scan_pos;
+        if (in_stored_text(record.call_token) && in_stored_text(token_stop) && record.call_token < token_stop) {
+            place.start = record.call_token;
+            place.end = token_stop;
         }
-        CALL_PLACE place{&record, record.sub, nullptr, nullptr, true};
-        if (record.sub != nullptr) {
-            // The calling token was the name itself, and its bytes stand together in the
-            // stored text even when a loop glued it from the ends of two lines.
-            const auto name_size = static_cast<std::ptrdiff_t>(record.sub->name.size());
-            if (record.scan_pos <= input_pos && record.scan_pos - source_buffer >= name_size) {
-                place.start = record.scan_pos - name_size;
-                place.end = record.scan_pos;
-            }
-            place.stale = text_above != record.sub->start;
+        if (!loop) {
+            if (record.sub != nullptr) place.stale = text_above != record.sub->start;
+            text_above = record.line_start;
         }
         places.push_back(place);
-        text_above = record.line_start;
     }
     return places;
 }
@@ -460,13 +479,13 @@ bool failing_token(FAILING_TOKEN& token)
     // token_end may lie in a later line than token_start: a loop that jumped back into an
     // earlier line reads on across the lines stored after it.
     const char* const end = token_end_from(token_start, token_end);
-    token = FAILING_TOKEN{token_start, end, top_as_found(end)};
+    token = FAILING_TOKEN{token_start, end, top_as_found()};
     return true;
 }
 
-std::string token_error_report(std::string_view message)
+ERROR_FACTS token_error_facts(std::string_view message)
 {
-    std::string out;
+    ERROR_FACTS report{error_kind, std::string{message}, 0, 0, std::nullopt, {}, {}, {}, {}};
     SOURCE_PLACE place{};
     FAILING_TOKEN token{};
     std::int32_t found_top = data_stack == nullptr ? 0 : data_stack->top;
@@ -474,36 +493,44 @@ std::string token_error_report(std::string_view message)
     std::vector<std::string> hints;
     const std::vector<CALL_PLACE> places = call_places();
     if (!failing_token(token) || !find_place(token.start, place)) {
-        out += "<stdin>:" + std::to_string(lines_read()) + ": error: " + std::string{message} + '\n';
+        report.line = lines_read();
+        report.text += "<stdin>:" + std::to_string(report.line) + ": error: " + report.message + '\n';
     } else {
         const char* const end = token.end;
         found_top = token.data_top;
-        word = failing_word(end);
-        out += place_prefix(place) + "error: " + std::string{message} + '\n';
-        append_excerpt(out, place.line, token_start, end);
+        word = failing_word();
+        report.line = place.line.number;
+        report.column = place.column;
+        report.token = std::string{token.start, end};
+        report.text += place_prefix(place) + "error: " + report.message + '\n';
+        append_excerpt(report.text, place.line, token_start, end);
         SOURCE_LINE next{};
         if (end > place.line.end && next_stored_line(place.line, next)) {
             const std::string first = std::to_string(place.line.number);
-            append_note(out, next.start, end,
+            append_note(report, next.start, end,
                         "the token runs on into line " + std::to_string(next.number) +
                             ": lines are stored back to back, so a loop that jumps back reads the end of line " +
                             first + " and the start of the next as one token; end line " + first + " with a blank");
-        } else if (message.starts_with("Word <")) {
-            hints = not_found_hints({token.start, static_cast<std::size_t>(end - token.start)});
+        } else if (report.kind == ERROR_KIND::word_not_found) {
+            hints = not_found_hints(*report.token);
         }
     }
-    append_cause(out, message, word, found_top);
-    append_call_notes(out, places);
-    append_data_stack(out, found_top);
-    if (hints.empty()) hints = loop_hints(message, places);
-    for (const std::string& hint : hints) out += "help: " + hint + '\n';
-    return out;
+    append_cause(report, word, found_top);
+    append_call_notes(report, places);
+    append_data_stack(report, found_top);
+    if (hints.empty()) hints = loop_hints(report.kind, places);
+    for (const std::string& hint : hints) append_hint(report, hint);
+    return report;
 }
 
-std::string refused_line_report(std::string_view message, std::string_view head, std::size_t length, std::size_t room)
+std::string token_error_report(std::string_view message) { return token_error_facts(message).text; }
+
+ERROR_FACTS refused_line_facts(std::string_view message, std::string_view head, std::size_t length, std::size_t room)
 {
     const std::uint64_t number = lines_read() + 1;
-    std::string out = "<stdin>:" + std::to_string(number) + ":1: error: " + std::string{message} + '\n';
+    ERROR_FACTS report{error_kind, std::string{message}, number, 1, std::nullopt, {}, {}, {}, {}};
+    std::string& out = report.text;
+    out += "<stdin>:" + std::to_string(number) + ":1: error: " + report.message + '\n';
     // Enough of the line to know it by: up to 72 bytes, not ending inside a character.
     constexpr std::size_t shown_bytes = 72;
     std::size_t cut = std::min(head.size(), shown_bytes);
@@ -514,11 +541,16 @@ std::string refused_line_report(std::string_view message, std::string_view head,
     const std::size_t width = std::max<std::size_t>(5, label.size() + 1);
     out += std::string(width - label.size(), ' ') + label + " | " + shown + (cut < length ? "...\n" : "\n");
     out += std::string(width, ' ') + " | ^\n";
-    out += "note: this line has " + std::to_string(length) + " characters, and " + std::to_string(room) + " of the " +
-           std::to_string(source_buffer_size - 1) +
-           " a run may hold were left: every line of a run is kept, since subs and loops point into it\n";
-    append_data_stack(out, data_stack == nullptr ? 0 : data_stack->top);
-    return out;
+    append_note(report, "this line has " + std::to_string(length) + " characters, and " + std::to_string(room) +
+                            " of the " + std::to_string(source_buffer_size - 1) +
+                            " a run may hold were left: every line of a run is kept, since subs and loops point into it");
+    append_data_stack(report, data_stack == nullptr ? 0 : data_stack->top);
+    return report;
 }
 
-std::string start_error_report(std::string_view message) { return "<stdin>: error: " + std::string{message} + '\n'; }
+ERROR_FACTS start_error_facts(std::string_view message)
+{
+    ERROR_FACTS report{error_kind, std::string{message}, 0, 0, std::nullopt, {}, {}, {}, {}};
+    report.text = "<stdin>: error: " + report.message + '\n';
+    return report;
+}

@@ -11,11 +11,11 @@ const void* failed_stack = nullptr;
 void throw_stack_overflow(const void* stack)
 {
     failed_stack = stack;
-    throw ERROR{"Stack overflow"};
+    throw_error(ERROR_KIND::stack_overflow, "Stack overflow");
 }
 
 void throw_stack_underflow(const void* stack)
 {
     failed_stack = stack;
-    throw ERROR{"Stack underflow"};
+    throw_error(ERROR_KIND::stack_underflow, "Stack underflow");
 }

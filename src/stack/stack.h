@@ -25,7 +25,7 @@ public:
         : size{capacity}, items{new (std::nothrow) T[static_cast<std::size_t>(capacity)]()}, top{capacity}
     {
         assert(capacity >= 0);
-        if (items == nullptr) throw ERROR{"Not enough memory to allocate stack"};
+        if (items == nullptr) throw_error(ERROR_KIND::no_memory_for_stack, "Not enough memory to allocate stack");
     }
     ~STACK() { delete[] items; }
     STACK(const STACK&) = delete;           // owns items: a copy would free it twice
@@ -61,19 +61,22 @@ class WORT;
 
 // A sub-call record saves the caller's text (the three pointers) and the sub it entered, and
 // leaves the loop fields zero; a loop record saves the loop and leaves the three pointers and
-// sub null. loop_pos always points into the source text for a loop record, so it tells the
-// two kinds apart: a word that finds the wrong kind on top reports it instead of reading
-// fields nobody set.
+// sub null. Both keep where the token that pushed them starts (call_token). loop_pos always
+// points into the source text for a loop record, so it tells the two kinds apart: a word
+// that finds the wrong kind on top reports it instead of reading fields nobody set. Every
+// field starts null or zero, so a record made without call_token has none.
 struct CALL_STRUCT {
-    const char* line_start;  // sub call: the caller's text, restored by ';'
-    const char* line_end;
-    const char* scan_pos;    // sub call: just past the token that named the sub
-    double index;            // loop: the current index, advanced by LOOP and +LOOP
-    double limit;            // loop: the loop ends once index >= limit
-    double initial;          // loop: the start value; +LOOP also ends once index <= initial
-    const char* loop_pos;    // loop: just past the DO token, where every pass starts
-    const WORT* sub;         // sub call: the entry it entered, so that the error report and
-                             // the web page name it from the record (entries never move)
+    const char* line_start = nullptr;  // sub call: the caller's text, restored by ';'
+    const char* line_end = nullptr;
+    const char* scan_pos = nullptr;    // sub call: just past the token that named the sub
+    double index = 0.0;                // loop: the current index, advanced by LOOP and +LOOP
+    double limit = 0.0;                // loop: the loop ends once index >= limit
+    double initial = 0.0;              // loop: the start value; +LOOP also ends once index <= initial
+    const char* loop_pos = nullptr;    // loop: just past the DO token, where every pass starts
+    const WORT* sub = nullptr;         // sub call: the entry it entered, so that the error report
+                                       // and the web page name it from the record (entries never move)
+    const char* call_token = nullptr;  // the token that pushed the record: the call of the sub
+                                       // (up to scan_pos) or the DO (up to loop_pos)
 };
 
 inline bool is_loop_record(const CALL_STRUCT& record) { return record.loop_pos != nullptr; }

@@ -39,7 +39,7 @@ void word_star()
 void word_slash()
 {
     const double b = data_stack->pop();
-    if (b == 0.0) throw ERROR{"Division by zero"};  // -0.0 compares equal, as it should
+    if (b == 0.0) throw_error(ERROR_KIND::division_by_zero, "Division by zero");  // -0.0 compares equal, as it should
     const double r = ensure_finite(1.0 / b);        // "Arithmetic overflow" if b is subnormal
     data_stack->push(ensure_finite(data_stack->pop() * r));
 }
@@ -55,7 +55,7 @@ static INT_DIVISION pop_and_divide()
 {
     const std::int32_t j = cell_to_int(data_stack->pop());
     const std::int32_t i = cell_to_int(data_stack->pop());
-    if (j == 0) throw ERROR{"Division by zero"};
+    if (j == 0) throw_error(ERROR_KIND::division_by_zero, "Division by zero");
     // -2147483648 / -1 does not fit and would trap; its quotient wraps like every 32-bit
     // value here: -i taken modulo 2^32 is i again.
     if (j == -1) return {0, static_cast<std::int32_t>(0U - static_cast<std::uint32_t>(i))};

@@ -14,11 +14,11 @@
 std::string_view unclosed_sub_name;
 
 // An error of ':' names the ':' itself, not the token it had read on to.
-[[noreturn]] static void fail_at(const char* word_start, const char* word_end, const char* message)
+[[noreturn]] static void fail_at(const char* word_start, const char* word_end, ERROR_KIND kind, const char* message)
 {
     token_start = word_start;
     token_end = word_end;
-    throw ERROR{message};
+    throw_error(kind, message);
 }
 
 // A step: a definition run inside a loop or a sub adds an entry on every pass.
@@ -30,7 +30,7 @@ void word_colon()
     next_token();
     // An empty name (nothing left in the text) passes here and fails below for want of a ';'.
     if (token_start != token_end && is_decimal_digit(*token_start))
-        fail_at(word_start, word_end, "Wrong sub-name, cannot be a number");
+        fail_at(word_start, word_end, ERROR_KIND::sub_name_is_number, "Wrong sub-name, cannot be a number");
     const std::string_view name_text{token_start, static_cast<std::size_t>(token_end - token_start)};
     std::string name{name_text};
     token_start = token_end;
@@ -39,7 +39,7 @@ void word_colon()
     while (token_end - token_start != 1 || *token_start != ';') {
         if (scan_pos == line_end) {
             unclosed_sub_name = name_text;
-            fail_at(word_start, word_end, "Error in 'dp', sub must end with ;");
+            fail_at(word_start, word_end, ERROR_KIND::sub_without_semicolon, "Error in 'dp', sub must end with ;");
         }
         next_token();
     }
@@ -53,7 +53,7 @@ void word_colon()
 void word_semicolon()
 {
     const CALL_STRUCT& record = call_stack.top_item();
-    if (is_loop_record(record)) throw ERROR{"Error in ';', loop still open"};
+    if (is_loop_record(record)) throw_error(ERROR_KIND::loop_still_open, "Error in ';', loop still open");
     line_start = record.line_start;
     line_end = record.line_end;
     scan_pos = record.scan_pos;
@@ -63,7 +63,7 @@ void word_semicolon()
 void enter_sub(const WORT& sub)
 {
     count_step();
-    call_stack.push(CALL_STRUCT{line_start, line_end, scan_pos, 0.0, 0.0, 0.0, nullptr, &sub});
+    call_stack.push(CALL_STRUCT{line_start, line_end, scan_pos, 0.0, 0.0, 0.0, nullptr, &sub, token_start});
     line_start = sub.start;
     scan_pos = sub.start;
     line_end = sub.end;

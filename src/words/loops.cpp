@@ -16,7 +16,7 @@ void word_do()
 {
     const double start = data_stack->pop();
     const double limit = data_stack->pop();
-    call_stack.push(CALL_STRUCT{nullptr, nullptr, nullptr, start, limit, start, scan_pos, nullptr});
+    call_stack.push(CALL_STRUCT{nullptr, nullptr, nullptr, start, limit, start, scan_pos, nullptr, token_start});
 }
 
 // LOOP and +LOOP work on the loop record where it stands on call_stack: it leaves the stack
@@ -41,7 +41,7 @@ static void end_pass(const CALL_STRUCT& record, bool again)
 void word_loop()
 {
     CALL_STRUCT& record = call_stack.top_item();
-    if (!is_loop_record(record)) throw ERROR{"Error in 'LOOP', no open loop"};
+    if (!is_loop_record(record)) throw_error(ERROR_KIND::loop_not_open, "Error in 'LOOP', no open loop");
     record.index = extended_sum(record.index, 1.0);
     end_pass(record, record.index < record.limit);
 }
@@ -50,7 +50,7 @@ void word_loop()
 void word_plus_loop()
 {
     CALL_STRUCT& record = call_stack.top_item();
-    if (!is_loop_record(record)) throw ERROR{"Error in '+LOOP', no open loop"};
+    if (!is_loop_record(record)) throw_error(ERROR_KIND::plus_loop_not_open, "Error in '+LOOP', no open loop");
     const double step = data_stack->pop();
     record.index = extended_sum(record.index, step);
     end_pass(record, record.index < record.limit && record.index > record.initial);
@@ -60,6 +60,6 @@ void word_plus_loop()
 void word_i()
 {
     const CALL_STRUCT& record = call_stack.top_item();
-    if (!is_loop_record(record)) throw ERROR{"Error in 'I', no open loop"};
+    if (!is_loop_record(record)) throw_error(ERROR_KIND::i_not_open, "Error in 'I', no open loop");
     data_stack->push(record.index);
 }

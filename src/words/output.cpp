@@ -271,7 +271,7 @@ void word_dot_quote()
         if (scan_pos == line_end) {
             token_start = word_start;  // the error names the ." itself
             token_end = word_end;
-            throw ERROR{"Error in '.\"', text must end with \""};
+            throw_error(ERROR_KIND::text_without_quote, "Error in '.\"', text must end with \"");
         }
         next_token();
     }

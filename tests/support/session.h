@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 class LINE_READER;
 
@@ -18,3 +19,11 @@ SESSION_RESULT run_in_process(std::string_view input);
 // The same on whatever state the previous run or test left, from any reader: for tests of
 // reset_interpreter_state itself, and of input read from a descriptor.
 SESSION_RESULT run_on_current_state(LINE_READER& input);
+
+// Every transcript's input (each .in under the transcripts folder) and every example (each
+// .fs in the examples folder), with its path: for the unit tests that run them all.
+struct PROGRAM_FILE {
+    std::string path;
+    std::string input;  // the file's bytes
+};
+std::vector<PROGRAM_FILE> every_program(const std::string& transcripts, const std::string& examples);

@@ -19,4 +19,31 @@ std::string take_web_output()
     return output;
 }
 
+std::string json_field(const std::string& json, std::string_view key)
+{
+    const std::string quoted = "\"" + std::string{key} + "\":";
+    const std::size_t at = json.find(quoted);
+    if (at == std::string::npos) return "<no " + std::string{key} + ">";
+    const std::size_t from = at + quoted.size();
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = from; i < json.size(); ++i) {
+        const char c = json[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0) return json.substr(from, i - from);
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            return json.substr(from, i - from);
+        }
+    }
+    return json.substr(from);
+}
+
 extern "C" void forth_web_output(const char* bytes, std::size_t size) { web_output_pieces().emplace_back(bytes, size); }

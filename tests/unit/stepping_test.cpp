@@ -1,11 +1,8 @@
 // A line run in steps (begin_line, then run_tokens), as the web page steps through it: the
 // token waiting to run after each step, and output, status and error report identical to a
 // run without stops, for every transcript and example, one token at a time and in slices.
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -15,8 +12,6 @@
 #include "main/repl.h"
 #include "platform/line_input.h"
 #include "support/session.h"
-
-namespace fs = std::filesystem;
 
 static void no_key_wait() {}
 
@@ -75,22 +70,11 @@ TEST(Stepping, AnErrorEndsTheRunAsItDoesUnstepped)
     EXPECT_FALSE(line_in_progress());
 }
 
-static std::string file_bytes(const fs::path& path)
-{
-    std::ifstream in{path, std::ios::binary};
-    return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
-}
-
 TEST(Stepping, EveryProgramGivesWhatARunWithoutStopsGives)
 {
-    std::vector<fs::path> programs;
-    for (const auto& entry : fs::recursive_directory_iterator{TRANSCRIPT_DIR})
-        if (entry.path().extension() == ".in") programs.push_back(entry.path());
-    for (const auto& entry : fs::directory_iterator{EXAMPLES_DIR})
-        if (entry.path().extension() == ".fs") programs.push_back(entry.path());
+    const std::vector<PROGRAM_FILE> programs = every_program(TRANSCRIPT_DIR, EXAMPLES_DIR);
     ASSERT_GT(programs.size(), 50u);
-    for (const fs::path& path : programs) {
-        const std::string input = file_bytes(path);
+    for (const auto& [path, input] : programs) {
         const SESSION_RESULT whole = run_in_process(input);
         const std::string whole_report{std::string_view{error_report()}};  // the next run replaces it
         for (const std::uint64_t count : {std::uint64_t{1}, std::uint64_t{7}, std::uint64_t{1000}}) {

@@ -18,35 +18,6 @@
 
 namespace {
 
-// The JSON value of a top-level field, as text: enough to compare it whole. Each key asked
-// for here appears once in the state (see web_state.cpp).
-std::string field(const std::string& json, std::string_view key)
-{
-    const std::string quoted = "\"" + std::string{key} + "\":";
-    const std::size_t at = json.find(quoted);
-    if (at == std::string::npos) return "<no " + std::string{key} + ">";
-    const std::size_t from = at + quoted.size();
-    int depth = 0;
-    bool in_string = false;
-    for (std::size_t i = from; i < json.size(); ++i) {
-        const char c = json[i];
-        if (in_string) {
-            if (c == '\\') ++i;
-            else if (c == '"') in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            ++depth;
-        } else if (c == ']' || c == '}') {
-            if (depth == 0) return json.substr(from, i - from);
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            return json.substr(from, i - from);
-        }
-    }
-    return json.substr(from);
-}
-
 int line(std::string_view text) { return forth_line(text.data(), text.size()); }
 int begin(std::string_view text) { return forth_begin_line(text.data(), text.size()); }
 
@@ -88,22 +59,22 @@ TEST_F(WebState, AfterTypedLinesShowsTheStacksSubsAndStoredLines)
     ASSERT_EQ(line("\n"), forth_running);  // counted, stores nothing
     ASSERT_EQ(line("1 3 / 49 49 / 2 5 0 DO \n"), forth_running);
     const std::string state = state_json();
-    EXPECT_EQ(field(state, "open"), "true");
-    EXPECT_EQ(field(state, "lineInProgress"), "false");
-    EXPECT_EQ(field(state, "error"), "false");
-    EXPECT_EQ(field(state, "token"), "null");
+    EXPECT_EQ(json_field(state, "open"), "true");
+    EXPECT_EQ(json_field(state, "lineInProgress"), "false");
+    EXPECT_EQ(json_field(state, "error"), "false");
+    EXPECT_EQ(json_field(state, "token"), "null");
     // What `.` writes, and the double to its last bit.
-    EXPECT_EQ(field(state, "data"), R"([["0.333333",0.33333333333333331],["1",0.99999999999999989],["2",2]])");
-    EXPECT_EQ(field(state, "calls"),
+    EXPECT_EQ(json_field(state, "data"), R"([["0.333333",0.33333333333333331],["1",0.99999999999999989],["2",2]])");
+    EXPECT_EQ(json_field(state, "calls"),
               R"([{"loop":true,"sub":"","stale":false,"index":["0",0],"limit":["5",5],"start":["0",0],"at":[32,34]}])");
-    EXPECT_EQ(field(state, "subs"), R"([{"name":"SQ","body":[5,12]}])");
+    EXPECT_EQ(json_field(state, "subs"), R"([{"name":"SQ","body":[5,12]}])");
     // ": SQ DUP * ;" then "1 3 / ... DO " back to back, without a separator.
-    EXPECT_EQ(field(state, "source"), "\"" + hex(": SQ DUP * ;1 3 / 49 49 / 2 5 0 DO ") + "\"");
-    EXPECT_EQ(field(state, "lines"), "[[1,0],[3,12]]");
-    EXPECT_EQ(field(state, "linesRead"), "3");
-    EXPECT_EQ(field(state, "dataSize"), "100");
-    EXPECT_EQ(field(state, "callSize"), "100");
-    EXPECT_EQ(field(state, "room"), "1023");
+    EXPECT_EQ(json_field(state, "source"), "\"" + hex(": SQ DUP * ;1 3 / 49 49 / 2 5 0 DO ") + "\"");
+    EXPECT_EQ(json_field(state, "lines"), "[[1,0],[3,12]]");
+    EXPECT_EQ(json_field(state, "linesRead"), "3");
+    EXPECT_EQ(json_field(state, "dataSize"), "100");
+    EXPECT_EQ(json_field(state, "callSize"), "100");
+    EXPECT_EQ(json_field(state, "room"), "1023");
 }
 
 // Each step runs one token; the one waiting next is marked, and the stacks are as it finds
@@ -129,13 +100,13 @@ TEST_F(WebState, SteppingMarksEachTokenAndGivesTheOutputOfAWholeRun)
     for (const auto& step : steps) {
         ++number;
         const std::string state = state_json();
-        EXPECT_EQ(field(state, "token"), range_of(stored, step.token, step.n)) << "step " << number;
-        EXPECT_EQ(field(state, "data"), step.data) << "step " << number;
-        EXPECT_EQ(field(state, "lineInProgress"), "true") << "step " << number;
+        EXPECT_EQ(json_field(state, "token"), range_of(stored, step.token, step.n)) << "step " << number;
+        EXPECT_EQ(json_field(state, "data"), step.data) << "step " << number;
+        EXPECT_EQ(json_field(state, "lineInProgress"), "true") << "step " << number;
         ASSERT_EQ(forth_run_tokens(1), forth_running) << "step " << number;
     }
     EXPECT_EQ(forth_line_in_progress(), 0);
-    EXPECT_EQ(field(state_json(), "token"), "null");
+    EXPECT_EQ(json_field(state_json(), "token"), "null");
     output += take_web_output();
     EXPECT_EQ(output, " ok\n0 1  ok\n");
     EXPECT_EQ(forth_run_tokens(1), forth_running);  // no line begun: nothing runs
@@ -152,9 +123,9 @@ TEST_F(WebState, InsideASubTheCallAndTheBodyAreShown)
     ASSERT_EQ(begin("3 0 DO I SQ . LOOP"), forth_running);
     ASSERT_EQ(forth_run_tokens(6), forth_running);  // 3 0 DO I SQ DUP: '*' waits
     const std::string state = state_json();
-    EXPECT_EQ(field(state, "token"), "[9,10]");
-    EXPECT_EQ(field(state, "text"), "[5,12]");  // SQ's body is the current text
-    EXPECT_EQ(field(state, "calls"),
+    EXPECT_EQ(json_field(state, "token"), "[9,10]");
+    EXPECT_EQ(json_field(state, "text"), "[5,12]");  // SQ's body is the current text
+    EXPECT_EQ(json_field(state, "calls"),
               R"([{"loop":false,"sub":"SQ","stale":false,"at":[21,23]},)"
               R"({"loop":true,"sub":"","stale":false,"index":["0",0],"limit":["3",3],"start":["0",0],"at":[16,18]}])");
 }
@@ -162,7 +133,7 @@ TEST_F(WebState, InsideASubTheCallAndTheBodyAreShown)
 TEST_F(WebState, ALineWithoutTokensWaitsForNoneAndEndsWithOk)
 {
     ASSERT_EQ(begin("   "), forth_running);
-    EXPECT_EQ(field(state_json(), "token"), "null");
+    EXPECT_EQ(json_field(state_json(), "token"), "null");
     EXPECT_EQ(forth_line_in_progress(), 1);
     ASSERT_EQ(forth_run_tokens(0), forth_running);
     EXPECT_EQ(forth_line_in_progress(), 0);
@@ -180,10 +151,10 @@ TEST_F(WebState, StepsEndTheRunAsLinesDo)
     EXPECT_EQ(forth_line_in_progress(), 0);
     // The picture the run left as it ended: the stacks are gone, their values are not.
     const std::string state = state_json();
-    EXPECT_EQ(field(state, "open"), "false");
-    EXPECT_EQ(field(state, "data"), R"([["1",1],["2",2],["3",3]])");
-    EXPECT_EQ(field(state, "error"), "false");
-    EXPECT_EQ(field(state, "token"), "null");
+    EXPECT_EQ(json_field(state, "open"), "false");
+    EXPECT_EQ(json_field(state, "data"), R"([["1",1],["2",2],["3",3]])");
+    EXPECT_EQ(json_field(state, "error"), "false");
+    EXPECT_EQ(json_field(state, "token"), "null");
 
     ASSERT_EQ(forth_start(), forth_running);
     EXPECT_EQ(forth_begin_line("", 0), 0);  // no bytes: the end of the input
@@ -200,12 +171,12 @@ TEST_F(WebState, AnErrorInASubInsideALoopIsShownWhereItHappened)
     EXPECT_EQ(forth_run_tokens(100), 1);
     EXPECT_EQ(take_web_output(), " ok\nERROR: Stack underflow\n");
     const std::string state = state_json();
-    EXPECT_EQ(field(state, "open"), "false");
-    EXPECT_EQ(field(state, "error"), "true");
-    EXPECT_EQ(field(state, "lineInProgress"), "false");
-    EXPECT_EQ(field(state, "token"), "[6,7]");
-    EXPECT_EQ(field(state, "data"), R"([["0",0]])");
-    EXPECT_EQ(field(state, "calls"),
+    EXPECT_EQ(json_field(state, "open"), "false");
+    EXPECT_EQ(json_field(state, "error"), "true");
+    EXPECT_EQ(json_field(state, "lineInProgress"), "false");
+    EXPECT_EQ(json_field(state, "token"), "[6,7]");
+    EXPECT_EQ(json_field(state, "data"), R"([["0",0]])");
+    EXPECT_EQ(json_field(state, "calls"),
               R"([{"loop":false,"sub":"BAD","stale":false,"at":[20,23]},)"
               R"({"loop":true,"sub":"","stale":false,"index":["0",0],"limit":["1",1],"start":["0",0],"at":[15,17]}])");
 }
@@ -216,9 +187,9 @@ TEST_F(WebState, AnErrorWithoutATokenMarksNone)
     const std::string too_long(1100, '7');
     EXPECT_EQ(line(too_long + "\n"), 1);
     const std::string state = state_json();
-    EXPECT_EQ(field(state, "error"), "true");
-    EXPECT_EQ(field(state, "token"), "null");
-    EXPECT_EQ(field(state, "data"), R"([["1",1],["2",2]])");
+    EXPECT_EQ(json_field(state, "error"), "true");
+    EXPECT_EQ(json_field(state, "token"), "null");
+    EXPECT_EQ(json_field(state, "data"), R"([["1",1],["2",2]])");
 }
 
 // A LOOP that jumps back into the line before reads I and LOOP as one token: the failing
@@ -229,8 +200,8 @@ TEST_F(WebState, AGluedTokenRunsOnIntoTheNextLine)
     EXPECT_EQ(line("LOOP\n"), 1);
     EXPECT_EQ(take_web_output(), " ok\nERROR: Word <ILOOP> not found in dictionary\n");
     const std::string state = state_json();
-    EXPECT_EQ(field(state, "token"), "[7,12]");
-    EXPECT_EQ(field(state, "lines"), "[[1,0],[2,8]]");
+    EXPECT_EQ(json_field(state, "token"), "[7,12]");
+    EXPECT_EQ(json_field(state, "lines"), "[[1,0],[2,8]]");
 }
 
 // A ':' in A's body reads the ';' that would have ended A: its record stays on the call
@@ -241,11 +212,13 @@ TEST_F(WebState, ASubCallThatNeverReturnedPointsAtTheCall)
     ASSERT_EQ(line(": A : B ;\n"), forth_running);
     ASSERT_EQ(line("A\n"), forth_running);
     ASSERT_EQ(line("1\n"), forth_running);
-    EXPECT_EQ(field(state_json(), "calls"), R"([{"loop":false,"sub":"A","stale":true,"at":[9,10]}])");
+    EXPECT_EQ(json_field(state_json(), "calls"), R"([{"loop":false,"sub":"A","stale":true,"at":[9,10]}])");
 }
 
 // What each step ran, as the engine found it: with I, LOOP and ';' redefined as subs, a
-// token's name no longer tells what it runs. A name not found ran nothing.
+// token's name no longer tells what it runs. Beginning a line runs nothing, so what ran
+// last stays (the page narrates a step that ended a line after the next line is begun). A
+// name not found ran nothing.
 TEST_F(WebState, EachStepSaysWhatItRanFromTheEngine)
 {
     ASSERT_EQ(line(": I 5 ;\n"), forth_running);
@@ -259,20 +232,24 @@ TEST_F(WebState, EachStepSaysWhatItRanFromTheEngine)
         {": ; 7 ;", {R"({"kind":"builtin","word":":"})"}},
         {"; DROP", {R"({"kind":"sub","name":";"})", number, R"({"kind":"sub","name":";"})", number}},
     };
+    std::string ran_before = R"({"kind":"builtin","word":":"})";  // ": LOOP 2 ;" runs one word
     for (const auto& stepped : lines) {
         ASSERT_EQ(begin(stepped.line), forth_running) << stepped.line;
-        EXPECT_EQ(field(state_json(), "ran"), "null") << stepped.line;  // nothing has run yet
+        EXPECT_EQ(json_field(state_json(), "ran"), ran_before) << stepped.line;
+        ASSERT_EQ(forth_run_tokens(0), forth_running) << stepped.line;  // nor does a step of no tokens
+        EXPECT_EQ(json_field(state_json(), "ran"), ran_before) << stepped.line;
         int number_of_step = 0;
         for (const std::string& ran : stepped.ran) {
             ++number_of_step;
             ASSERT_EQ(forth_run_tokens(1), forth_running) << stepped.line << ", step " << number_of_step;
-            EXPECT_EQ(field(state_json(), "ran"), ran) << stepped.line << ", step " << number_of_step;
+            EXPECT_EQ(json_field(state_json(), "ran"), ran) << stepped.line << ", step " << number_of_step;
         }
+        ran_before = stepped.ran.back();
     }
     EXPECT_EQ(forth_line_in_progress(), 1);  // the ';' sub calls itself without end
     ASSERT_EQ(begin("NOPE"), forth_running);
     EXPECT_EQ(forth_run_tokens(1), 1);
-    EXPECT_EQ(field(state_json(), "ran"), "null");
+    EXPECT_EQ(json_field(state_json(), "ran"), "null");
 }
 
 // A new run has run nothing yet: what the last one ran named an entry of a dictionary that
@@ -281,7 +258,7 @@ TEST_F(WebState, ANewRunHasRunNothing)
 {
     ASSERT_EQ(begin("1 DUP"), forth_running);
     ASSERT_EQ(forth_run_tokens(2), forth_running);
-    EXPECT_EQ(field(state_json(), "ran"), R"({"kind":"builtin","word":"DUP"})");
+    EXPECT_EQ(json_field(state_json(), "ran"), R"({"kind":"builtin","word":"DUP"})");
     ASSERT_EQ(forth_start(), forth_running);
-    EXPECT_EQ(field(state_json(), "ran"), "null");
+    EXPECT_EQ(json_field(state_json(), "ran"), "null");
 }

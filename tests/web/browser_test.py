@@ -187,6 +187,119 @@ def results_carry_the_error_report(ctx):
     expect(reports == [LOOP_REPORT, "", "", "", LOOP_REPORT], repr(reports))
 
 
+# The fields each result gains, from what the engine recorded (the README's examples):
+# what the words wrote, the error as facts, whether the line fit, the entries that ran.
+@test
+def results_carry_what_the_engine_recorded(ctx):
+    ctx.open_engine_page()
+    seen = ctx.browser.evaluate("""(async () => {
+        const text = (bytes) => new TextDecoder().decode(bytes);
+        const brief = (r) => Object.assign({error: r.error, fit: r.fit, wordsRun: r.wordsRun},
+                                           'written' in r ? {written: text(r.written)} : {});
+        const seen = {start: brief(engine.start())};
+        engine.line(': SQ DUP * ;');
+        seen.line = brief(engine.line('3 SQ .'));
+        seen.unique = brief(engine.line(': SQ 1 ;'));
+        seen.begin = brief(engine.beginLine('1 . 2 .'));
+        seen.step = brief(engine.step(2));
+        seen.rest = brief(engine.step(Infinity));
+        seen.full = brief(engine.line('1 '.repeat(600)));
+        engine.start();
+        engine.line(': SQ DUP * ;');
+        seen.error = brief(engine.line('5 0 DO I SQ + LOOP'));
+        seen.run = brief(engine.run('." +LOOP " 1 0 /'));
+        const streaming = await createForth({onOutput: () => {}});
+        streaming.start();
+        const streamed = streaming.line('." hi " 1 .');
+        seen.streamed = Object.assign(brief(streamed), {output: text(streamed.output)});
+        seen.quit = brief(streaming.line('7 . QUIT'));
+        return seen;
+    })()""")
+    fine = {"error": None, "fit": True}
+    full = seen.pop("full")
+    expect(full["error"]["kind"] == "sourceBufferFull" and full["error"]["line"] == 5 and not full["fit"]
+           and full["written"] == "" and full["error"]["token"] is None, f"full: {full}")
+    expect(seen == {
+        "start": {**fine, "wordsRun": []},
+        "line": {**fine, "written": "9 ", "wordsRun": ["SQ", "DUP", "*", ";", "."]},
+        "unique": {**fine, "written": "Name NOT UNIQUE\n", "wordsRun": [":"]},
+        "begin": {**fine, "wordsRun": []},
+        "step": {**fine, "written": "1 ", "wordsRun": ["."]},
+        "rest": {**fine, "written": "2 ", "wordsRun": ["."]},
+        "error": {"fit": True, "written": "", "wordsRun": ["DO", "I", "SQ", "DUP", "*", ";", "+"], "error": {
+            "kind": "stackUnderflow", "message": "Stack underflow", "line": 2, "column": 13, "token": "+",
+            "notes": ["'+' takes 2 values, and the data stack held 1",
+                      "in a loop, index 0 (start 0, limit 5), begun here", "data stack (bottom to top): 0"],
+            "hints": [], "stack": [0]}},
+        "run": {"fit": True, "wordsRun": ['."', "/"], "error": {
+            "kind": "divisionByZero", "message": "Division by zero", "line": 1, "column": 16, "token": "/",
+            "notes": ["data stack (bottom to top): 1 0"], "hints": [], "stack": [1, 0]}},
+        "streamed": {**fine, "written": "hi1 ", "wordsRun": ['."', "."], "output": ""},
+        "quit": {**fine, "written": "7 ", "wordsRun": [".", "QUIT"]},
+    }, json.dumps(seen, indent=1))
+
+
+# A line that writes more than a MiB: with onOutput, every byte still goes to it, and
+# `written` keeps only the first MiB (a line that writes without end must not fill the
+# worker's memory); without onOutput the output is kept anyway, and `written` is whole.
+@test
+def written_is_cut_only_where_the_output_streams(ctx):
+    ctx.open_engine_page()
+    seen = ctx.browser.evaluate("""(async () => {
+        let streamedBytes = 0;
+        const streaming = await createForth({onOutput: (piece) => { streamedBytes += piece.length; }});
+        streaming.start();
+        streamedBytes = 0;  // the banner
+        const program = '300000 0 DO I . LOOP';
+        const cut = streaming.line(program);
+        const small = streaming.line('1 .');
+        const keeping = await createForth();
+        keeping.start();
+        const whole = keeping.line(program);
+        return {cut: [cut.written.length, cut.writtenCut], streamedBytes,
+                small: [new TextDecoder().decode(small.written), small.writtenCut],
+                whole: [whole.written.length, whole.output.length, whole.writtenCut]};
+    })()""")
+    total = sum(len(f"{i} ") for i in range(300000))
+    expect(seen["cut"] == [1 << 20, True], f"streamed: {seen}")
+    expect(seen["streamedBytes"] == total + len(" ok\n") + len("1  ok\n"), f"streamed: {seen}")
+    expect(seen["small"] == ["1 ", False], f"the next line: {seen}")
+    expect(seen["whole"] == [total, total + len(" ok\n"), False], f"kept: {seen}")
+
+
+# The worker passes the fields on, for all the engine calls of a request together; what a
+# step that ended its line ran stays in the state after the next line is begun.
+@test
+def the_worker_passes_the_fields_on(ctx):
+    ctx.open_engine_page()
+    code = (ctx.page_dir / "forth.js").read_text(encoding="utf-8") + "\n" + \
+        (ctx.source_dir / "web" / "engine" / "worker.js").read_text(encoding="utf-8")
+    seen = ctx.browser.evaluate(f"""(async () => {{
+        const worker = new Worker(URL.createObjectURL(new Blob([{json.dumps(code)}])));
+        const ask = (request) => new Promise((resolve) => {{
+            worker.onmessage = (event) => {{ if (event.data.done) resolve(event.data); }};
+            worker.postMessage(request);
+        }});
+        const text = (bytes) => new TextDecoder().decode(bytes);
+        await ask({{start: true}});
+        const line = await ask({{line: '." ok " 3 DUP'}});
+        const stepped = await ask({{program: [': SQ DUP * ;', '4 SQ .'], step: true}});
+        const step = await ask({{step: 1}});
+        const rest = await ask({{step: 'all'}});
+        worker.terminate();
+        return {{line: [text(line.written), line.wordsRun, line.error, line.fit],
+                stepped: [text(stepped.written), stepped.wordsRun, stepped.state.ran],
+                step: [text(step.written), step.wordsRun, step.state.ran],
+                rest: [text(rest.written), rest.wordsRun, rest.ended, rest.error]}};
+    }})()""")
+    expect(seen == {
+        "line": ["ok", ['."', "DUP"], None, True],
+        "stepped": ["", [], None],
+        "step": ["", [":"], {"kind": "builtin", "word": ":"}],  # the next line is begun already
+        "rest": ["16 ", ["SQ", "DUP", "*", ";", "."], True, None],
+    }, json.dumps(seen))
+
+
 @test
 def run_takes_a_string_as_utf8_and_starts_fresh_each_time(ctx):
     ctx.open_engine_page()

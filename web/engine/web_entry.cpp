@@ -10,6 +10,7 @@
 #include <streambuf>
 #include <string_view>
 
+#include "interp/source.h"
 #include "main/repl.h"
 #include "platform/line_input.h"
 
@@ -19,10 +20,13 @@ namespace {
 // every flush (the interpreter flushes at each end of line it writes, as it does when its
 // output is a pipe) and whenever the chunk is full, so output of any length needs no more
 // memory than this, and a page can show what a long run has written so far. It allocates
-// nothing, so a write cannot fail.
+// nothing, so a write cannot fail. It counts the bytes written, so that a call can say which
+// of its bytes the words wrote.
 class OUTPUT_PIECES final : public std::streambuf {
 public:
     OUTPUT_PIECES() noexcept { setp(chunk, chunk + sizeof chunk); }
+
+    std::uint64_t total() const { return handed + static_cast<std::uint64_t>(pptr() - pbase()); }
 
 protected:
     int_type overflow(int_type c) override
@@ -42,14 +46,41 @@ protected:
 private:
     void hand_over()
     {
-        if (pptr() != pbase()) forth_web_output(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        const auto size = static_cast<std::size_t>(pptr() - pbase());
+        if (size != 0) forth_web_output(pbase(), size);
+        handed += size;
         setp(chunk, chunk + sizeof chunk);
     }
 
     char chunk[4096]{};
+    std::uint64_t handed = 0;  // bytes handed over so far
 };
 
 OUTPUT_PIECES output_pieces;
+
+// What the entry call in progress (or the last one) did, besides its output: where its
+// output began, where the read-eval loop's own text began in it (" ok" or "ERROR: "; none
+// yet: no_loop_text), and whether the run ended in it.
+constexpr std::uint64_t no_loop_text = ~std::uint64_t{0};
+struct CALL {
+    std::uint64_t output_start = 0;
+    std::uint64_t loop_text_start = no_loop_text;
+    bool ended_run = false;
+};
+CALL call;
+
+void note_loop_text()
+{
+    if (call.loop_text_start == no_loop_text) call.loop_text_start = output_pieces.total();
+}
+
+// Set as the module starts, before any run.
+bool start_watching() noexcept
+{
+    watch_loop_text(note_loop_text);
+    return true;
+}
+const bool watching = start_watching();
 
 // Standard error: the interpreter writes the error report there, which the page takes from
 // error_report() instead, so the bytes themselves go nowhere.
@@ -71,6 +102,7 @@ int finish(RUN_STATE state)
 {
     std::cout.flush();
     run_open = !state.ended;
+    call.ended_run = state.ended;
     if (run_open) return forth_running;
     return std::cout.good() ? state.status : 1;
 }
@@ -95,9 +127,25 @@ void begin_run()
 
 }  // namespace
 
+void web_begin_call()
+{
+    static_cast<void>(watching);
+    call = CALL{output_pieces.total(), no_loop_text, false};
+    clear_words_ran();
+}
+
+std::uint64_t web_written_size()
+{
+    const std::uint64_t end = call.loop_text_start == no_loop_text ? output_pieces.total() : call.loop_text_start;
+    return end - call.output_start;
+}
+
+bool web_call_ended_run() { return call.ended_run; }
+
 int forth_run(const char* input, std::size_t size)
 {
     begin_run();
+    web_begin_call();
     LINE_READER reader{std::string_view{input, size}};
     RUN_STATE state = start_run(no_key_wait);
     while (!state.ended) state = run_line_in_slices(reader);
@@ -107,12 +155,14 @@ int forth_run(const char* input, std::size_t size)
 int forth_start()
 {
     begin_run();
+    web_begin_call();
     return finish(start_run(no_key_wait));
 }
 
 int forth_line(const char* line, std::size_t size)
 {
     if (!run_open) return forth_no_run;
+    web_begin_call();
     LINE_READER reader{std::string_view{line, size}};
     return finish(run_line_in_slices(reader));
 }
@@ -120,6 +170,7 @@ int forth_line(const char* line, std::size_t size)
 int forth_end()
 {
     if (!run_open) return forth_no_run;
+    web_begin_call();
     LINE_READER reader{std::string_view{}};
     return finish(run_line_in_slices(reader));
 }

@@ -51,3 +51,12 @@ void forth_web_output(const char* bytes, std::size_t size);
 // a step of it (forth_running, or the exit status once it has ended, the output flushed).
 bool web_run_open();
 int web_run_result(RUN_STATE state);
+
+// What each entry call did, besides its output, for forth_result (web_state.h). Every
+// entry call that is not refused begins with web_begin_call: its output starts there,
+// and the words it runs are listed afresh (words_ran, interp/source.h).
+void web_begin_call();
+std::uint64_t web_written_size();  // the bytes of the call's output that its words wrote:
+                                   // all of it, or up to where the read-eval loop began its
+                                   // own " ok" or "ERROR: " line
+bool web_call_ended_run();         // the run ended in the call

@@ -13,10 +13,11 @@
 //                   progress, else null
 //   data            the data stack bottom to top, each value as [what `.` writes, the
 //                   double itself]: after an ERROR raised by a word, as that word found it
-//   ran             what the last token run a step at a time ran, as the engine found it
-//                   (never from the token's text): null (none yet in this line, or a name
-//                   not found), {kind: "number"}, {kind: "builtin", word: its name} or
-//                   {kind: "sub", name: its name}; a redefined ';' or LOOP is a sub
+//   ran             what the last token run ran, as the engine found it (never from the
+//                   token's text), also when a line begun after it has run nothing yet:
+//                   null (no token has run in the run, or the last was a name not found),
+//                   {kind: "number"}, {kind: "builtin", word: its name} or {kind: "sub",
+//                   name: its name}; a redefined ';' or LOOP is a sub
 //   calls           the call stack innermost first: {loop: true, sub: "", stale: false,
 //                   index, limit, start (each as a value above), at: its DO} or {loop: false,
 //                   sub: the name of the sub its record entered, stale: true when the text
@@ -28,7 +29,21 @@
 //   lines           each stored line with text: [its line number, where it starts]
 //   linesRead       every line read, empty ones included
 //   dataSize, callSize, room: the capacities (100, 100, and 1023 characters)
-// Tests: unit/web_state_test.cpp, tests/web/page_test.py.
+//
+// The result of an entry call, besides its output and exit status (result_json), from the
+// facts the interpreter recorded as it ran; engine.js adds them to each call's result:
+//   written   how many bytes of the call's output its words wrote: all of it, or up to the
+//             " ok" or "ERROR: " line that the read-eval loop added
+//   fit       false when a line of the call did not fit in the source buffer
+//   error     null, or the report of the error that ended the run in the call as facts:
+//             {kind (error_kind_name), message, line, column (null where the report names
+//             none), token (the failing token's text, or null), notes, hints (the text of
+//             each note: and help: line, without its place and excerpt), stack (the data
+//             stack as the report shows it, bottom first, as numbers)}
+//   wordsRun  the names of the entries that ran in the call, each once, in the order they
+//             first ran (words_ran)
+// Tests: unit/web_state_test.cpp, unit/web_result_test.cpp, tests/web/page_test.py,
+// tests/web/browser_test.py.
 #include "web_state.h"
 
 #include <algorithm>
@@ -49,7 +64,8 @@
 namespace {
 
 std::string kept_state;  // the state as the last run left it; none before a run has ended
-std::string state_bytes;        // what forth_state hands out
+std::string state_bytes;   // what forth_state hands out
+std::string result_bytes;  // what forth_result hands out
 
 void no_key_wait() {}
 
@@ -60,25 +76,40 @@ void append_range(std::string& out, const char* from, const char* to)
     out += '[' + std::to_string(offset_of(from)) + ',' + std::to_string(offset_of(to)) + ']';
 }
 
-// [what `.` writes, the double to the last bit]: 17 significant digits read back as the same
-// double in JavaScript. No infinity or NaN ever reaches a stack.
+// The double to the last bit: 17 significant digits read back as the same double in
+// JavaScript. No infinity or NaN ever reaches a stack.
+void append_number(std::string& out, double x)
+{
+    char exact[32];
+    const int length = std::snprintf(exact, sizeof exact, "%.17g", x);
+    out.append(exact, static_cast<std::size_t>(length));
+}
+
+// [what `.` writes, the double to the last bit].
 void append_value(std::string& out, double x)
 {
     char shown[number_text_size];
-    char exact[32];
-    const int length = std::snprintf(exact, sizeof exact, "%.17g", x);
-    out += "[\"" + std::string{shown, format_number(x, shown)} + "\"," + std::string{exact, static_cast<std::size_t>(length)} + ']';
+    out += "[\"" + std::string{shown, format_number(x, shown)} + "\",";
+    append_number(out, x);
+    out += ']';
 }
 
-// A name as a JSON string: a name holds bytes 0x21 to 0x7F only, since every other byte
-// separates tokens.
-void append_name(std::string& out, std::string_view name)
+// Text as a JSON string. Names hold bytes 0x21 to 0x7F only, since every other byte
+// separates tokens, and so do the report's texts; control characters are escaped all the
+// same, and other bytes are passed on as they are.
+void append_string(std::string& out, std::string_view name)
 {
+    static constexpr char digits[] = "0123456789abcdef";
     out += '"';
     for (const char c : name) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == 0x7F) {
-            out += "\\u007f";
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += "\\u00";
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
         } else {
             out += c;
         }
@@ -116,7 +147,7 @@ void append_calls(std::string& out)
             append_value(out, record.initial);
         } else {
             out += "{\"loop\":false,\"sub\":";
-            append_name(out, place.sub != nullptr ? std::string_view{place.sub->name} : std::string_view{});
+            append_string(out, place.sub != nullptr ? std::string_view{place.sub->name} : std::string_view{});
             out += ",\"stale\":";
             out += place.stale ? "true" : "false";
         }
@@ -139,11 +170,11 @@ void append_ran(std::string& out)
         out += "{\"kind\":\"number\"}";
     } else if (ran.word != nullptr && ran.word->type == SUB) {
         out += "{\"kind\":\"sub\",\"name\":";
-        append_name(out, ran.word->name);
+        append_string(out, ran.word->name);
         out += '}';
     } else if (ran.word != nullptr) {
         out += "{\"kind\":\"builtin\",\"word\":";
-        append_name(out, ran.word->name);
+        append_string(out, ran.word->name);
         out += '}';
     } else {
         out += "null";
@@ -162,7 +193,7 @@ void append_subs(std::string& out)
             if (!first) out += ',';
             first = false;
             out += "{\"name\":";
-            append_name(out, (*sub)->name);
+            append_string(out, (*sub)->name);
             out += ",\"body\":";
             append_range(out, (*sub)->start, (*sub)->end);
             out += '}';
@@ -240,7 +271,60 @@ bool start_watching() noexcept
 }
 const bool watching = start_watching();
 
+void append_strings(std::string& out, const std::vector<std::string>& texts)
+{
+    out += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i != 0) out += ',';
+        append_string(out, texts[i]);
+    }
+    out += ']';
+}
+
+void append_error(std::string& out, const ERROR_FACTS& error)
+{
+    out += "{\"kind\":";
+    append_string(out, error_kind_name(error.kind));
+    out += ",\"message\":";
+    append_string(out, error.message);
+    out += ",\"line\":" + (error.line == 0 ? std::string{"null"} : std::to_string(error.line));
+    out += ",\"column\":" + (error.column == 0 ? std::string{"null"} : std::to_string(error.column));
+    out += ",\"token\":";
+    if (error.token) {
+        append_string(out, *error.token);
+    } else {
+        out += "null";
+    }
+    out += ",\"notes\":";
+    append_strings(out, error.notes);
+    out += ",\"hints\":";
+    append_strings(out, error.hints);
+    out += ",\"stack\":[";
+    for (std::size_t i = 0; i < error.stack.size(); ++i) {
+        if (i != 0) out += ',';
+        append_number(out, error.stack[i]);
+    }
+    out += "]}";
+}
+
 }  // namespace
+
+std::string result_json()
+{
+    const ERROR_FACTS* const error = web_call_ended_run() ? error_facts() : nullptr;
+    std::string out = "{\"written\":" + std::to_string(web_written_size()) + ",\"fit\":";
+    out += web_call_ended_run() && line_refused() ? "false" : "true";
+    out += ",\"error\":";
+    if (error != nullptr) {
+        append_error(out, *error);
+    } else {
+        out += "null";
+    }
+    out += ",\"wordsRun\":";
+    append_strings(out, words_ran());
+    out += '}';
+    return out;
+}
 
 std::string state_json()
 {
@@ -252,7 +336,7 @@ std::string state_json()
 int forth_begin_line(const char* line, std::size_t size)
 {
     if (!web_run_open()) return forth_no_run;
-    last_token_ran = TOKEN_RAN{};
+    web_begin_call();
     LINE_READER reader{std::string_view{line, size}};
     return web_run_result(begin_line(reader, no_key_wait));
 }
@@ -260,6 +344,7 @@ int forth_begin_line(const char* line, std::size_t size)
 int forth_run_tokens(std::uint32_t count)
 {
     if (!web_run_open()) return forth_no_run;
+    web_begin_call();
     return web_run_result(run_tokens(count, no_key_wait));
 }
 
@@ -272,3 +357,11 @@ const char* forth_state()
 }
 
 std::size_t forth_state_size() { return state_bytes.size(); }
+
+const char* forth_result()
+{
+    result_bytes = result_json();
+    return result_bytes.c_str();
+}
+
+std::size_t forth_result_size() { return result_bytes.size(); }

@@ -2,8 +2,9 @@
 // token at a time: the data stack, the call stack, the stored text with its lines and subs,
 // the token about to run or the one that failed. The state is a JSON text built on demand
 // (never per token); when a run ends, a picture of it is kept before the teardown releases
-// the stacks, so the page can show what a finished or failed run left. See web_state.cpp.
-// Tests: unit/web_state_test.cpp, tests/web/page_test.py.
+// the stacks, so the page can show what a finished or failed run left. Also what each entry
+// call did besides its output, as facts for its result. See web_state.cpp.
+// Tests: unit/web_state_test.cpp, unit/web_result_test.cpp, tests/web/page_test.py.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,11 @@
 // The state as JSON (see web_state.cpp for its fields): built now while a run is open,
 // else the picture the last run left when it ended ("{}" before any run has ended).
 std::string state_json();
+
+// What the last entry call did besides its output, as JSON (see web_state.cpp for its
+// fields): the bytes its words wrote, whether its lines fit, the error that ended the run
+// in it, and the words it ran.
+std::string result_json();
 
 extern "C" {
 
@@ -32,4 +38,9 @@ int forth_line_in_progress();
 // state_json() as UTF-8 bytes (it is ASCII), valid until the next call of forth_state.
 const char* forth_state();
 std::size_t forth_state_size();
+
+// result_json() as bytes, valid until the next call of forth_result: to be asked right
+// after an entry call, before the next one.
+const char* forth_result();
+std::size_t forth_result_size();
 }

@@ -7,8 +7,10 @@
 // the page's own, which always answer with the state (see them below): {program: lines,
 // step}, {stepLine: text}, {step: count}, {restore: lines}, {state: true}.
 // Messages out: {output: bytes} with the output written so far, then one of {done: true,
-// ended, status, report} (ended: the run is over, status is its exit status, report the
-// error report after an error, else ''), {done: true, refused:
+// ended, status, report, error, fit, wordsRun} (ended: the run is over, status is its exit
+// status, report the error report after an error, else ''; error, fit and wordsRun as the
+// engine's results give them, for all the engine calls the request made together, and
+// written too for {line} and the page's requests: see gather below), {done: true, refused:
 // true} (a line or end for a session that has already ended) or {done: true, failed: why}.
 // A program given as lines says where each line begins in its output: {echo: n} before
 // the output of its line n (from 0).
@@ -28,14 +30,19 @@ let budgetTime = 0;
 let waiting = [];
 let muted = false;  // a session being restored: its output was shown when it first ran
 
-function sendWaiting() {
-    if (waiting.length === 0) return;
-    const bytes = new Uint8Array(waiting.reduce((size, piece) => size + piece.length, 0));
+function joinBytes(pieces) {
+    const bytes = new Uint8Array(pieces.reduce((size, piece) => size + piece.length, 0));
     let at = 0;
-    for (const piece of waiting) {
+    for (const piece of pieces) {
         bytes.set(piece, at);
         at += piece.length;
     }
+    return bytes;
+}
+
+function sendWaiting() {
+    if (waiting.length === 0) return;
+    const bytes = joinBytes(waiting);
     waiting = [];
     self.postMessage({output: bytes}, [bytes.buffer]);
 }
@@ -54,10 +61,17 @@ const ready = createForth({
     },
 });
 
+// The fields the engine's results carry besides output and status, passed on to the page.
+function facts(result) {
+    const fields = {error: result.error, fit: result.fit, wordsRun: result.wordsRun};
+    if ('written' in result) Object.assign(fields, {written: result.written, writtenCut: result.writtenCut});
+    return fields;
+}
+
 function answer(request, engine) {
     if ('run' in request) {
         const result = engine.run(request.run);
-        return {ended: true, status: result.status, report: result.report};
+        return Object.assign({ended: true, status: result.status, report: result.report}, facts(result));
     }
     let result;
     if ('start' in request) {
@@ -67,7 +81,28 @@ function answer(request, engine) {
     } else {
         result = engine.line(request.line);
     }
-    return {ended: result.ended, status: result.status, report: result.report};
+    return Object.assign({ended: result.ended, status: result.status, report: result.report}, facts(result));
+}
+
+// The page's requests make many engine calls each (a program's lines, a step and the lines
+// begun after it); their results are gathered into one: written, what the words of every
+// line and step wrote, one after the other (the " ok" and "ERROR: " lines left out); the
+// words that ran, each once, in the order they first ran; the error that ended the run;
+// fit false if any line did not fit.
+let gathered;
+
+function gather(result) {
+    if (result.written) gathered.written.push(result.written);
+    if (result.writtenCut) gathered.writtenCut = true;
+    if (result.error) gathered.error = result.error;
+    if (result.fit === false) gathered.fit = false;
+    for (const word of result.wordsRun) if (!gathered.wordsRun.includes(word)) gathered.wordsRun.push(word);
+    return result;
+}
+
+function gatheredFields() {
+    return {written: joinBytes(gathered.written), writtenCut: gathered.writtenCut, error: gathered.error, fit: gathered.fit,
+        wordsRun: gathered.wordsRun};
 }
 
 // ---- The page's requests: programs given as lines, stepping, restoring a session.
@@ -95,21 +130,15 @@ function echo() {
     fed += 1;
 }
 
-// What the step ran, when the step ended a line and the next one was begun after it: the
-// engine tells what ran in the line in progress only (none yet in a line just begun), so
-// it is read before the next line begins, and given with the state of the request.
-let ranBeforeLine;
-
 function advance(engine, result) {
     while (engine.running && !engine.lineInProgress) {
         if (feed.length === 0) {
-            if (feedEnds) result = engine.end();
+            if (feedEnds) result = gather(engine.end());
             break;
         }
-        if (ranBeforeLine === undefined) ranBeforeLine = engine.state().ran;
         echo();
-        result = engine.beginLine(feed.shift());
-        if (engine.running) result = engine.step(0);  // a line without tokens is over at once
+        result = gather(engine.beginLine(feed.shift()));
+        if (engine.running) result = gather(engine.step(0));  // a line without tokens is over at once
     }
     return result;
 }
@@ -122,19 +151,19 @@ function feedProgram(lines, ends) {
 
 function answerPages(request, engine) {
     let result;
-    ranBeforeLine = undefined;
+    gathered = {written: [], writtenCut: false, error: null, fit: true, wordsRun: []};
     if ('program' in request) {
         feedProgram(request.program, true);
-        result = engine.start();
+        result = gather(engine.start());
         if (request.step) {
             result = advance(engine, result);
         } else {
             while (engine.running) {
                 if (feed.length === 0) {
-                    result = engine.end();
+                    result = gather(engine.end());
                 } else {
                     echo();
-                    result = engine.line(feed.shift());
+                    result = gather(engine.line(feed.shift()));
                 }
             }
         }
@@ -147,16 +176,16 @@ function answerPages(request, engine) {
         if (!engine.running) return {refused: true, state: engine.state()};
         const count = request.step;
         do {
-            result = engine.step(typeof count === 'number' ? count : Infinity);
+            result = gather(engine.step(typeof count === 'number' ? count : Infinity));
             result = advance(engine, result);
         } while (count === 'all' && engine.running && engine.lineInProgress);
     } else if ('restore' in request) {
         muted = true;
         try {
-            result = engine.start();
+            result = gather(engine.start());
             for (const line of request.restore) {
                 if (!engine.running) break;
-                result = engine.line(line);
+                result = gather(engine.line(line));
             }
         } finally {
             muted = false;
@@ -167,10 +196,8 @@ function answerPages(request, engine) {
     } else {
         return null;
     }
-    const state = engine.state();
-    if (state.ran === null && ranBeforeLine) state.ran = ranBeforeLine;
-    return {ended: result.ended, status: result.status, report: result.report,
-            lineInProgress: engine.lineInProgress, state};
+    return Object.assign({ended: result.ended, status: result.status, report: result.report,
+                          lineInProgress: engine.lineInProgress, state: engine.state()}, gatheredFields());
 }
 
 self.onmessage = async function (event) {
