@@ -3,32 +3,24 @@
 //   {"banner": TEXT, "lines": [LINE, ...], "ended": BOOL, "status": N, "report": TEXT,
 //    "state": STATE}
 // lines holds, for each line that ran, in order, {"output": TEXT, "written": TEXT,
-// "facts": {"wordsRun": [NAME, ...], "error": null or {"message": TEXT}}}: all it wrote
-// (its " ok" included), what its words wrote (without the " ok" or the "ERROR: " line),
-// the dictionary entries that ran, each once, in the order they first ran, and the error
-// that ended the run there; a line after the one that ended the run is not there. ended: the
-// run ended during the lines (an error or QUIT); status is the exit status, 0 when the
-// input ran out with the run still open. state is the entry's state JSON (web_state.cpp)
-// taken as the run stood after its last line: its "data" is the data stack, bottom first,
-// as the engine holds it, not as any word printed it. exercises_test.mjs checks the
-// exercises with it, through web/page/exercises.js.
+// "facts": FACTS}: all it wrote (its " ok" included), what its words wrote (without the
+// " ok" or the "ERROR: " line), and the facts the entry recorded for it (forth_result,
+// web_state.cpp: wordsRun, error, fit); a line after the one that ended the run is not
+// there. ended: the run ended during the lines (an error or QUIT); status is the exit
+// status, 0 when the input ran out with the run still open. state is the entry's state
+// JSON (web_state.cpp) taken as the run stood after its last line: its "data" is the data
+// stack, bottom first, as the engine holds it, not as any word printed it.
+// exercises_test.mjs checks the exercises with it, through web/page/exercises.js.
 // Usage: run_lines < program
 //        run_lines --serve: one run for each request on standard input, the length in bytes
 //        of a program on a line of its own and then the program, each answered with its
 //        JSON object on one line (for many runs in one process, as the tests make them)
-//
-// The line is stepped a token at a time, and what ran is read after each step: the
-// engine's own record of it (last_token_ran), the stepping the page's narration uses.
-#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <string>
-#include <vector>
 
-#include "dict/dictionary.h"
-#include "interp/source.h"
 #include "web_entry.h"
 #include "web_state.h"
 
@@ -68,36 +60,15 @@ static std::string json_string(const std::string& text)
     return out + "\"";
 }
 
-// One line, stepped a token at a time: its JSON object, and the entry's result.
+// One line: its JSON object, and the entry's result. What the words wrote, the error and
+// the words that ran are the facts the entry recorded for the call (forth_result).
 static std::string run_line(const char* line, std::size_t size, int& result)
 {
-    std::vector<std::string> names;
-    result = forth_begin_line(line, size);
-    while (result == forth_running && forth_line_in_progress() == 1) {
-        result = forth_run_tokens(1);
-        const WORT* const word = last_token_ran.word;
-        if (word != nullptr && std::find(names.begin(), names.end(), word->name) == names.end()) {
-            names.push_back(word->name);
-        }
-    }
+    result = forth_line(line, size);
+    const std::string facts{forth_result(), forth_result_size()};
     const std::string output = take_written();
-    std::string own = output;
-    std::string error = "null";
-    if (result == 1) {
-        const std::string report{forth_report(), forth_report_size()};
-        const std::size_t at = output.rfind("ERROR: ");
-        if (at != std::string::npos) own.erase(at);
-        const std::size_t message = report.find(": error: ");
-        if (message != std::string::npos) {
-            error = "{\"message\": " + json_string(report.substr(message + 9, report.find('\n') - message - 9)) + "}";
-        }
-    } else if (own.size() >= 4 && own.compare(own.size() - 4, 4, " ok\n") == 0) {
-        own.erase(own.size() - 4);
-    }
-    std::string run = "[";
-    for (const std::string& name : names) run += (run.size() > 1 ? ", " : "") + json_string(name);
-    return "{\"output\": " + json_string(output) + ", \"written\": " + json_string(own) + ", \"facts\": {\"wordsRun\": "
-        + run + "], \"error\": " + error + "}}";
+    return "{\"output\": " + json_string(output) + ", \"written\": "
+        + json_string(output.substr(0, web_written_size())) + ", \"facts\": " + facts + "}";
 }
 
 // The JSON object of one run of the program's lines, in a fresh run.
