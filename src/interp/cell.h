@@ -2,7 +2,7 @@
 // infinite results, and cell_to_int. (Literals and loop indexes are rounded to a cell by
 // the extended step, interp/extended.h.)
 // Invariant: no infinity or NaN is ever pushed on the data stack; every word that could
-// make one goes through ensure_finite. Tests: unit/cell_test.cpp, transcripts/arith/.
+// make one goes through ensure_finite. Tests: unit/cell_test.cpp, transcripts/arith_words_test.cpp.
 #pragma once
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The outer interpreter: one loop over the current text. A sub call does not nest it: the
 // sub's entry switches the current text and the body's ';' switches it back, both through
 // call_stack, so the native stack stays flat at any depth. Tests: transcripts/source/,
-// transcripts/colon/, unit/interpret_test.cpp.
+// transcripts/colon/, unit/stepping_test.cpp.
 #include <algorithm>
 #include <limits>
 #include <string>

@@ -87,3 +87,27 @@ void parse_number()
     data_stack->push(value);
     token_start = end;
 }
+
+bool is_literal(std::string_view text)
+{
+    std::size_t at = 0;
+    // The digits of base from at on, summed in parse_number's steps: the value decides "out of range".
+    const auto digits_of = [&text, &at](std::int32_t base) {
+        double value = 0.0;
+        for (; at < text.size() && is_radix_digit(text[at], base); ++at)
+            value = extended_multiply_add(base, value, radixvalue(text[at]));
+        return value;
+    };
+    if (text.empty() || !is_decimal_digit(text[0])) return false;
+    const double whole = digits_of(10);
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        digits_of(10);
+    } else if (at < text.size() && text[at] == 'r') {
+        if (whole > 26.0 || !(whole > 1.0)) return false;
+        ++at;
+        const double value = digits_of(static_cast<std::int32_t>(whole));
+        return at == text.size() && !std::isinf(value);
+    }
+    return at == text.size() && !std::isinf(whole);
+}

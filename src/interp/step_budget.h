@@ -6,7 +6,7 @@
 // tests lower it (reset_interpreter_state), so that a loop with a huge count, or subs that
 // call subs many times each, cannot stall them. Running out throws STEP_LIMIT_REACHED,
 // which is not an ERROR: the read-eval loop lets it pass, so it can never be reported or
-// taken for a program's own error. Tests: unit/step_budget_test.cpp, tests/fuzz/.
+// taken for a program's own error. Tests: unit/fuzz_session_test.cpp, tests/fuzz/.
 #pragma once
 #include <cstdint>
 #include <limits>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dict/dictionary.h"
+#include "interp/number.h"
 #include "interp/source.h"
 #include "main/repl.h"
 #include "main/source_lines.h"
@@ -293,6 +294,130 @@ void append_data_stack(ERROR_FACTS& report, std::int32_t top)
                                              : "data stack (bottom to top): " + values_text(report.stack));
 }
 
+// A token that a loop read across the end of a stored line (lines are stored back to back,
+// so a pass that jumps back into an earlier line reads on through the later ones as one
+// text): start..end in the stored text, from line `first` into line `last`.
+struct GLUED_TOKEN {
+    const char* start;
+    const char* end;
+    SOURCE_LINE first;
+    SOURCE_LINE last;
+};
+
+// The token start..end as lines: false unless it starts in one stored line and ends in a
+// later one.
+bool glued_token(const char* start, const char* end, GLUED_TOKEN& token)
+{
+    SOURCE_PLACE first{};
+    SOURCE_PLACE last{};
+    if (end <= start || !find_place(start, first) || !find_place(end - 1, last) || last.line.start == first.line.start)
+        return false;
+    token = GLUED_TOKEN{start, end, first.line, last.line};
+    return true;
+}
+
+// How lines came to be read as one token, and what keeps them apart.
+std::string glue_cause(const GLUED_TOKEN& token)
+{
+    const std::string first = "line " + std::to_string(token.first.number);
+    const std::string last = "line " + std::to_string(token.last.number);
+    if (token.first.end != token.last.start) {
+        return "lines are stored back to back, so a loop that jumps back reads the end of " + first +
+               " through the start of " + last + " as one token; blanks at the ends of these lines keep them apart";
+    }
+    return "lines are stored back to back, so a loop that jumps back reads the end of " + first + " and the start of " +
+           last + " as one token; a blank at the end of " + first + " or at the start of " + last + " keeps them apart";
+}
+
+// The tokens that a scan from `from` read across the ends of stored lines before it stood
+// at `stands` (each starts before it), added to `found` unless there already.
+void find_glued(const char* from, const char* stands, std::vector<GLUED_TOKEN>& found)
+{
+    SOURCE_PLACE place{};
+    if (!in_stored_text(from) || !in_stored_text(stands) || from >= stands || !find_place(from, place)) return;
+    SOURCE_LINE line = place.line;
+    SOURCE_LINE next{};
+    while (line.end < stands && next_stored_line(line, next)) {
+        const char* const boundary = line.end;
+        if (boundary <= from || is_separator(boundary[-1]) || is_separator(*boundary)) {
+            line = next;
+            continue;
+        }
+        // A LOOP that a glued token swallows did not end the pass: the text ran out at the end
+        // of the line the loop had jumped back from, and the lines after were read apart.
+        // Which line that was, nothing kept: say nothing more of this text.
+        const std::string_view after{boundary, static_cast<std::size_t>(next.end - boundary)};
+        if (after.starts_with("LOOP") || after.starts_with("+LOOP")) return;
+        const char* start = boundary;
+        while (start > from && !is_separator(start[-1])) --start;
+        GLUED_TOKEN token{};
+        if (!glued_token(start, token_end_from(boundary, stands), token)) return;
+        if (std::none_of(found.begin(), found.end(), [&token](const GLUED_TOKEN& seen) { return seen.start == token.start; }))
+            found.push_back(token);
+        line = token.last;
+    }
+}
+
+// The tokens read across the ends of stored lines, before the failing token, in the pass
+// under way of every open loop that has jumped back: such a pass reads from just after
+// its DO through the lines stored after it as one text, where the first pass read each line
+// apart. An open loop's index moves only as the loop jumps back, so a loop whose index is
+// not its start has. Each text on the call stack is scanned from the earliest of its loops
+// that has jumped back to where it stands: the failing token, or the call of the sub that
+// runs above it. Innermost text first.
+std::vector<GLUED_TOKEN> glued_tokens_read(const std::vector<CALL_PLACE>& places)
+{
+    std::vector<GLUED_TOKEN> found;
+    const char* stands = token_start;
+    const char* from = nullptr;
+    for (const CALL_PLACE& place : places) {
+        const CALL_STRUCT& record = *place.record;
+        if (is_loop_record(record)) {
+            if (record.index != record.initial && (from == nullptr || record.loop_pos < from)) from = record.loop_pos;
+            continue;
+        }
+        if (from != nullptr) find_glued(from, stands, found);
+        stands = record.scan_pos;
+        from = nullptr;
+    }
+    if (from != nullptr) find_glued(from, stands, found);
+    return found;
+}
+
+// A note on a token read across lines: its place, the line it starts in and then each line
+// it runs into, its part marked in each.
+void append_glued_note(ERROR_FACTS& report, const GLUED_TOKEN& token, const std::string& text)
+{
+    append_note(report, token.start, token.end, text);
+    SOURCE_LINE line = token.first;
+    SOURCE_LINE next{};
+    while (line.start != token.last.start && next_stored_line(line, next)) {
+        append_excerpt(report.text, next, next.start, token.end);
+        line = next;
+    }
+}
+
+// A report on a long loop of glued lines would repeat itself: beyond this many, the tokens
+// read across lines are only counted.
+constexpr std::size_t glued_notes_shown = 3;
+
+void append_glued_notes(ERROR_FACTS& report, const std::vector<GLUED_TOKEN>& tokens)
+{
+    for (std::size_t i = 0; i < tokens.size() && i < glued_notes_shown; ++i) {
+        const GLUED_TOKEN& token = tokens[i];
+        std::string shown;
+        append_shown(shown, token.start, token.end);
+        append_glued_note(report, token,
+                          shown + " was read as one " + (is_decimal_digit(*token.start) ? "number" : "name") + ": " +
+                              glue_cause(token));
+    }
+    if (tokens.size() > glued_notes_shown) {
+        const std::size_t more = tokens.size() - glued_notes_shown;
+        append_note(report, "... " + std::to_string(more) + (more == 1 ? " more token" : " more tokens") +
+                                " read across the ends of lines ...");
+    }
+}
+
 // The entry the failing token ran, as the outer interpreter found it and kept it as the
 // error passed; null for a number or a name not found.
 const WORT* failing_word() { return last_token_ran.word; }
@@ -374,8 +499,10 @@ std::size_t edit_distance(std::string_view a, std::string_view b, std::size_t li
 }
 
 // How far a name not found may be from a known one to be offered instead: a short name is
-// near too many others for a guess to help.
-std::size_t near_miss_limit(std::size_t size) { return size <= 2 ? 0 : size <= 4 ? 1 : 2; }
+// near too many others for a guess to help. A name of two letters gets a guess only when a
+// single known name is one edit away (D0: DO; DU is as near DO as DUP, so neither).
+std::size_t near_miss_limit(std::size_t size) { return size <= 1 ? 0 : size <= 4 ? 1 : 2; }
+bool needs_single_near_miss(std::size_t size) { return size == 2; }
 
 // The names of other languages' comments; none of them starts a comment here.
 bool starts_comment(std::string_view name)
@@ -385,38 +512,161 @@ bool starts_comment(std::string_view name)
                        [name](std::string_view starter) { return name.starts_with(starter); });
 }
 
-// help: lines for the likely causes of a name not found, at most two.
-std::vector<std::string> not_found_hints(std::string_view name)
+bool is_operator(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
+
+// Whether the text from a '(' (its token at start) to the first ')' of the line reads as a
+// sum to group, (3 + 4) or ( 2*3 ), rather than the comments of other Forths, ( n -- n*n )
+// or ( w h ): no "--", and an operator standing alone, or in or after a number that the
+// '(' or a digit begins.
+bool groups_arithmetic(const char* start, const char* line_end)
+{
+    if (std::string_view{start, static_cast<std::size_t>(line_end - start)}.starts_with("(*")) return false;
+    bool arithmetic = false;
+    for (const char* p = start; p < line_end;) {
+        while (p < line_end && is_separator(*p)) ++p;
+        const char* const token = p;
+        while (p < line_end && !is_separator(*p)) ++p;
+        std::string_view word{token, static_cast<std::size_t>(p - token)};
+        const bool opened = word.starts_with('(');
+        const bool closes = word.find(')') != std::string_view::npos;
+        while (word.starts_with('(')) word.remove_prefix(1);
+        word = word.substr(0, word.find(')'));
+        if (word.find("--") != std::string_view::npos) return false;
+        if (word.size() == 1 && is_operator(word[0])) arithmetic = true;
+        if (!word.empty() && is_decimal_digit(word[0]) &&
+            (opened || std::any_of(word.begin(), word.end(), is_operator)))
+            arithmetic = true;
+        if (closes) break;
+    }
+    return arithmetic;
+}
+
+// Words of other Forths that this language does without, each with what to write here. The
+// name matches whatever its case: nip is as likely a slip as NIP.
+struct OTHER_FORTH_WORD {
+    std::string_view name;
+    std::string_view instead;
+};
+constexpr std::string_view choose_with_flags = "choose with flags and arithmetic instead, as the lesson on choosing shows";
+constexpr std::string_view counted_loops_only = "the only loops are counted ones, DO ... LOOP and DO ... +LOOP";
+constexpr std::string_view no_variables = "there are no variables: keep values on the stack";
+constexpr OTHER_FORTH_WORD other_forth_words[] = {
+    {"NEGATE", "MINUS changes the sign"},
+    {".S", "Ctrl-T lists the stack at the console, and the page shows it in its state panel"},
+    {"NIP", "write SWAP DROP"},
+    {"TUCK", "write SWAP OVER"},
+    {"2DUP", "write OVER OVER"},
+    {"2DROP", "write DROP DROP"},
+    {"J", "I gives only the innermost loop's index: keep the outer index on the stack"},
+    {"IF", choose_with_flags},
+    {"ELSE", choose_with_flags},
+    {"THEN", choose_with_flags},
+    {"BEGIN", counted_loops_only},
+    {"UNTIL", counted_loops_only},
+    {"WHILE", counted_loops_only},
+    {"REPEAT", counted_loops_only},
+    {"VARIABLE", no_variables},
+    {"CONSTANT", no_variables},
+    {"@", no_variables},
+    {"!", no_variables},
+};
+
+std::optional<std::string> other_forth_hint(std::string_view name)
+{
+    const OTHER_FORTH_WORD* const word = std::find_if(std::begin(other_forth_words), std::end(other_forth_words),
+                                                      [name](const OTHER_FORTH_WORD& other) { return same_but_case(other.name, name); });
+    if (word == std::end(other_forth_words)) return std::nullopt;
+    return "there is no " + std::string{word->name} + " here; " + std::string{word->instead};
+}
+
+// The names that differ from the name not found only in case: the built-in word first (a
+// slip of case is most often one of those), then the newest sub of another spelling.
+std::optional<std::string> case_hint(std::string_view name)
+{
+    const WORT* word = nullptr;
+    const WORT* sub = nullptr;
+    for (const WORT& entry : *dictionary) {
+        if (!same_but_case(entry.name, name)) continue;
+        if (entry.type == FUNCTION && word == nullptr) word = &entry;
+        if (entry.type == SUB && sub == nullptr) sub = &entry;
+    }
+    if (word != nullptr && sub != nullptr && sub->name != word->name)
+        return "names are case-sensitive; the word is " + word->name + ", and " + sub->name + " is a sub";
+    if (word != nullptr) return "names are case-sensitive; the word is " + word->name;
+    if (sub != nullptr) return "names are case-sensitive; the sub is " + sub->name;
+    return std::nullopt;
+}
+
+// The known name nearest to a name not found (letters compared without case), if it is
+// near enough; for a name of two letters, only the one name one edit away.
+std::optional<std::string> near_miss_hint(std::string_view name)
+{
+    const std::size_t limit = near_miss_limit(name.size());
+    if (limit == 0) return std::nullopt;
+    const WORT* nearest = nullptr;
+    std::size_t nearest_distance = limit + 1;
+    bool tied = false;
+    for (const WORT& entry : *dictionary) {
+        if (same_but_case(entry.name, name)) continue;
+        const std::size_t distance = edit_distance(name, entry.name, nearest_distance);
+        if (distance < nearest_distance) {
+            nearest = &entry;
+            nearest_distance = distance;
+            tied = false;
+        } else if (distance == nearest_distance && nearest != nullptr && entry.name != nearest->name) {
+            tied = true;
+        }
+    }
+    if (nearest == nullptr || (tied && needs_single_near_miss(name.size()))) return std::nullopt;
+    return "did you mean " + nearest->name + "?";
+}
+
+// help: lines for the likely causes of a name not found, at most two. line_end: the end of
+// the stored line that holds the name, for what follows a '('.
+std::vector<std::string> not_found_hints(std::string_view name, const char* line_end)
 {
     std::vector<std::string> hints;
     if (name.starts_with(".\"")) hints.emplace_back(".\" needs a blank after it");
-    if (starts_comment(name)) hints.emplace_back("this language has no comments");
-    if (name.size() > 1 && name[0] == '-' && is_decimal_digit(name[1]))
+    if (name.starts_with('(') && groups_arithmetic(name.data(), line_end)) {
+        hints.emplace_back("there is no grouping with ( ): the stack does it, so write the values first and then "
+                           "the word, as in 3 4 + for 3 + 4");
+    } else if (starts_comment(name)) {
+        hints.emplace_back("this language has no comments");
+    }
+    if (name.size() > 1 && name[0] == '-' && is_literal(name.substr(1)))
         hints.push_back("a number cannot start with '-'; write " + std::string{name.substr(1)} + " MINUS");
+    // A name of the program's own in another case is the likeliest meaning; a word of other
+    // Forths comes before a guess at a near name (2DUP is not DUP).
     if (dictionary != nullptr && hints.empty()) {
-        const WORT* same_letters = nullptr;
-        const WORT* nearest = nullptr;
-        std::size_t nearest_distance = near_miss_limit(name.size()) + 1;
-        for (const WORT& word : *dictionary) {
-            if (same_but_case(word.name, name)) {
-                if (same_letters == nullptr) same_letters = &word;
-            } else {
-                const std::size_t distance = edit_distance(name, word.name, nearest_distance - 1);
-                if (distance != 0 && distance < nearest_distance) {
-                    nearest = &word;
-                    nearest_distance = distance;
-                }
-            }
-        }
-        if (same_letters != nullptr) {
-            hints.push_back("names are case-sensitive; the " + std::string{same_letters->type == SUB ? "sub" : "word"} +
-                            " is " + same_letters->name);
-        } else if (nearest != nullptr) {
-            hints.push_back("did you mean " + nearest->name + "?");
-        }
+        std::optional<std::string> hint = case_hint(name);
+        if (!hint) hint = other_forth_hint(name);
+        if (!hint) hint = near_miss_hint(name);
+        if (hint) hints.push_back(*hint);
     }
     if (hints.size() > 2) hints.resize(2);
     return hints;
+}
+
+// help: for a ." whose text has a closing '"' that is not a token of its own (." hello"):
+// text_start..text_end is what the ." read, up to the end of its line.
+std::vector<std::string> quote_hints(const char* text_start, const char* text_end)
+{
+    for (const char* p = text_start; p < text_end;) {
+        while (p < text_end && is_separator(*p)) ++p;
+        const char* const token = p;
+        while (p < text_end && !is_separator(*p)) ++p;
+        const std::string_view word{token, static_cast<std::size_t>(p - token)};
+        if (word.find('"') != std::string_view::npos)
+            return {"the closing \" must stand alone, with a blank before it; here it is part of " + std::string{word}};
+    }
+    return {};
+}
+
+bool is_literal_error(ERROR_KIND kind)
+{
+    return kind == ERROR_KIND::wrong_number_format || kind == ERROR_KIND::wrong_float_format ||
+           kind == ERROR_KIND::false_radix_base || kind == ERROR_KIND::wrong_radix_format ||
+           kind == ERROR_KIND::number_out_of_range;
 }
 
 bool is_no_open_loop(ERROR_KIND kind)
@@ -424,10 +674,16 @@ bool is_no_open_loop(ERROR_KIND kind)
     return kind == ERROR_KIND::loop_not_open || kind == ERROR_KIND::plus_loop_not_open || kind == ERROR_KIND::i_not_open;
 }
 
-// help: for I, LOOP or +LOOP run in a sub's body while a loop is open outside the sub.
+// help: for LOOP or +LOOP run in a sub's body, whose loop (if any) was opened outside it,
+// and for I there while a loop is open outside the sub.
 std::vector<std::string> loop_hints(ERROR_KIND kind, const std::vector<CALL_PLACE>& places)
 {
     if (!is_no_open_loop(kind) || places.empty() || is_loop_record(*places.front().record)) return {};
+    if (kind != ERROR_KIND::i_not_open) {
+        const std::string word = kind == ERROR_KIND::loop_not_open ? "LOOP" : "+LOOP";
+        return {"a loop must be closed in the text that opened it: put DO and its " + word +
+                " in the same sub, or both outside any sub"};
+    }
     const bool loop_outside = std::any_of(places.begin(), places.end(),
                                           [](const CALL_PLACE& place) { return is_loop_record(*place.record); });
     if (!loop_outside) return {};
@@ -504,19 +760,23 @@ ERROR_FACTS token_error_facts(std::string_view message)
         report.token = std::string{token.start, end};
         report.text += place_prefix(place) + "error: " + report.message + '\n';
         append_excerpt(report.text, place.line, token_start, end);
-        SOURCE_LINE next{};
-        if (end > place.line.end && next_stored_line(place.line, next)) {
-            const std::string first = std::to_string(place.line.number);
-            append_note(report, next.start, end,
-                        "the token runs on into line " + std::to_string(next.number) +
-                            ": lines are stored back to back, so a loop that jumps back reads the end of line " +
-                            first + " and the start of the next as one token; end line " + first + " with a blank");
+        GLUED_TOKEN glued{};
+        const std::string_view name{token.start, static_cast<std::size_t>(end - token.start)};
+        if (glued_token(token.start, end, glued)) {
+            // The error's own excerpt shows the line it starts in.
+            append_note(report, glued.first.end, end,
+                        "the token runs on into line " + std::to_string(glued.last.number) + ": " + glue_cause(glued));
         } else if (report.kind == ERROR_KIND::word_not_found) {
-            hints = not_found_hints(*report.token);
+            hints = not_found_hints(name, place.line.end);
+        } else if (is_literal_error(report.kind)) {
+            if (std::optional<std::string> hint = other_forth_hint(name)) hints.push_back(*hint);
+        } else if (report.kind == ERROR_KIND::text_without_quote) {
+            hints = quote_hints(end, in_stored_text(line_end) && line_end > end ? line_end : place.line.end);
         }
     }
     append_cause(report, word, found_top);
     append_call_notes(report, places);
+    append_glued_notes(report, glued_tokens_read(places));
     append_data_stack(report, found_top);
     if (hints.empty()) hints = loop_hints(report.kind, places);
     for (const std::string& hint : hints) append_hint(report, hint);

@@ -15,7 +15,9 @@
 // entered and where the calling token or the DO stands), data_top_at_token, the stack that
 // failed (failed_stack), the name of an unclosed definition, and the table of stored lines
 // (source_lines.h). A note on the cause, notes on the call stack (identical calls in a row
-// folded into one), the data stack, and at most two help: lines follow. The report is made
+// folded into one), notes on the tokens that an open loop's pass read across the ends of
+// stored lines (from its loop_pos and index, and the stored text), the data stack, and at
+// most two help: lines follow. The report is made
 // as facts (ERROR_FACTS) and its text together, so the web page's fields say exactly what
 // the text does. The same texts serve the console's stack listing and the web page.
 // Invariant: nothing here reads outside the stored text, whatever the records hold.

@@ -1,6 +1,6 @@
 // Arithmetic and comparison words; see arith.h. No word here can overflow the data stack
 // (each pops at least as many cells as it pushes), and none pushes an infinity: results
-// that would be infinite end the run with "Arithmetic overflow". Tests: transcripts/arith/.
+// that would be infinite end the run with "Arithmetic overflow". Tests: transcripts/arith_words_test.cpp.
 #include "words/arith.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Arithmetic and comparison words. Each pops its operands (top first), then pushes one
-// result; truth values are 1 and 0. Tests: transcripts/arith/.
+// result; truth values are 1 and 0. Tests: transcripts/arith_words_test.cpp.
 #pragma once
 
 void word_plus();          // +     ( a b -- a+b )

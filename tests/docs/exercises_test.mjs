@@ -104,9 +104,11 @@ const cases = [  // [what, exercise, answer, the failures]
         {what: 'check 1', text: 'Check 1 (100 SUM .) wrote "4950  ok", but it must write "5050  ok".'},
         {what: 'check 2 stack', text: 'After check 2 (100 SUM), 1 value was left on the stack: 4950, which is not the value asked for.'}]],
     ['an error in the answer', sum, ': SUM ;\n1 0 /', [
-        {what: 'error', text: 'Your lines ended the run at line 2: Division by zero, so nothing after them could run.'}]],
+        {what: 'error', text: 'Your lines ended the run: Division by zero, at line 2, column 5, so nothing after them could run.'}]],
+    ['an error in a sub, after a trial', cube, ': CUBE DUP DUP * * ;\n3 CUBE .\n: BAD 1 0 / ; BAD', [
+        {what: 'error', text: 'Your lines ended the run: Division by zero, at line 3, column 11, so nothing after them could run.'}]],
     ['QUIT in the answer', sum, 'QUIT', [
-        {what: 'error', text: 'Your lines ended the run (QUIT) at line 1, so nothing after them could run.'}]],
+        {what: 'error', text: 'Your lines ended the run (QUIT), so nothing after them could run.'}]],
     ['values left by the answer', {title: 't', task: '', stack: '', checks: [{line: '1', expect: ' ok'}]}, '1 2', [
         {what: 'stack', text: 'After your lines, 2 values were left on the stack: 1 2 (bottom first), but it must be left empty.'}]],
     ['an empty stack where values belong: the values are not given away', {title: 't', task: '', stack: '3 2 1', checks: [{line: '1', expect: ' ok'}]}, '', [

@@ -24,17 +24,17 @@
 #include "web_entry.h"
 #include "web_state.h"
 
-static std::string written;  // what the entry handed over since it was last taken
+static std::string handed;  // the output the entry handed over since it was last taken
 
 extern "C" void forth_web_output(const char* bytes, std::size_t size)
 {
-    written.append(bytes, size);
+    handed.append(bytes, size);
 }
 
-static std::string take_written()
+static std::string take_handed()
 {
     std::string piece;
-    piece.swap(written);
+    piece.swap(handed);
     return piece;
 }
 
@@ -66,16 +66,16 @@ static std::string run_line(const char* line, std::size_t size, int& result)
 {
     result = forth_line(line, size);
     const std::string facts{forth_result(), forth_result_size()};
-    const std::string output = take_written();
+    const std::string output = take_handed();
     return "{\"output\": " + json_string(output) + ", \"written\": "
-        + json_string(output.substr(0, web_written_size())) + ", \"facts\": " + facts + "}";
+        + json_string(output.substr(0, static_cast<std::size_t>(web_written_size()))) + ", \"facts\": " + facts + "}";
 }
 
 // The JSON object of one run of the program's lines, in a fresh run.
 static std::string run_program(const std::string& input)
 {
     int result = forth_start();
-    const std::string banner = take_written();
+    const std::string banner = take_handed();
     std::string lines;
     std::size_t at = 0;
     while (result == forth_running && at < input.size()) {
@@ -87,7 +87,7 @@ static std::string run_program(const std::string& input)
     const bool ended = result != forth_running;
     const std::string state = state_json();  // before forth_end, which ends an open run
     if (result == forth_running) result = forth_end();
-    take_written();
+    take_handed();
     const std::string report{forth_report(), forth_report_size()};
     return "{\"banner\": " + json_string(banner) + ", \"lines\": [" + lines + "], \"ended\": "
         + (ended ? "true" : "false") + ", \"status\": " + std::to_string(result) + ", \"report\": "

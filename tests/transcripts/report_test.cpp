@@ -5,8 +5,10 @@
 // a note per sub call and loop, innermost first, the data stack as the failing word found
 // it) is the point of the table.
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/run_forth.h"
 
@@ -79,18 +81,116 @@ static const REPORT_CASE report_cases[] = {
          "<stdin>:1:5: note: in a loop, index 0 (start 0, limit 4), begun here\n"
          "    1 | 4 0 DO\n"
          "      |     ^~\n"
-         "note: data stack (bottom to top): 0\n"},
+         "note: data stack (bottom to top): 0\n"
+         "help: there is no J here; I gives only the innermost loop's index: keep the outer index on the stack\n"},
     {"TokenGluedFromTwoLines", ": SQ DUP * ;\n10 0 DO I SQ\nLOOP\n",
          "<stdin>:2:11: error: Word <SQLOOP> not found in dictionary\n"
          "    2 | 10 0 DO I SQ\n"
          "      |           ^~\n"
-         "<stdin>:3:1: note: the token runs on into line 3: lines are stored back to back, so a loop that jumps back reads the end of line 2 and the start of the next as one token; end line 2 with a blank\n"
+         "<stdin>:3:1: note: the token runs on into line 3: lines are stored back to back, so a loop that jumps back reads the end of line 2 and the start of line 3 as one token; a blank at the end of line 2 or at the start of line 3 keeps them apart\n"
          "    3 | LOOP\n"
          "      | ^~~~\n"
          "<stdin>:2:6: note: in a loop, index 1 (start 0, limit 10), begun here\n"
          "    2 | 10 0 DO I SQ\n"
          "      |      ^~\n"
          "note: data stack (bottom to top): 0 1\n"},
+    {"GluedNumberOnTheStack", "3 0 DO 1\n2 + . LOOP\n",
+         "<stdin>:2:3: error: Stack underflow\n"
+         "    2 | 2 + . LOOP\n"
+         "      |   ^\n"
+         "note: '+' takes 2 values, and the data stack held 1\n"
+         "<stdin>:1:5: note: in a loop, index 1 (start 0, limit 3), begun here\n"
+         "    1 | 3 0 DO 1\n"
+         "      |     ^~\n"
+         "<stdin>:1:8: note: 12 was read as one number: lines are stored back to back, so a loop that jumps back reads the end of line 1 and the start of line 2 as one token; a blank at the end of line 1 or at the start of line 2 keeps them apart\n"
+         "    1 | 3 0 DO 1\n"
+         "      |        ^\n"
+         "    2 | 2 + . LOOP\n"
+         "      | ^\n"
+         "note: data stack (bottom to top): 12\n"},
+    {"GluedNumberBeforeTheCallThatFailed", ": ADD + ;\n3 0 DO 1\n2 ADD . LOOP\n",
+         "<stdin>:1:7: error: Stack underflow\n"
+         "    1 | : ADD + ;\n"
+         "      |       ^\n"
+         "note: '+' takes 2 values, and the data stack held 1\n"
+         "<stdin>:3:3: note: in sub ADD, called here\n"
+         "    3 | 2 ADD . LOOP\n"
+         "      |   ^~~\n"
+         "<stdin>:2:5: note: in a loop, index 1 (start 0, limit 3), begun here\n"
+         "    2 | 3 0 DO 1\n"
+         "      |     ^~\n"
+         "<stdin>:2:8: note: 12 was read as one number: lines are stored back to back, so a loop that jumps back reads the end of line 2 and the start of line 3 as one token; a blank at the end of line 2 or at the start of line 3 keeps them apart\n"
+         "    2 | 3 0 DO 1\n"
+         "      |        ^\n"
+         "    3 | 2 ADD . LOOP\n"
+         "      | ^\n"
+         "note: data stack (bottom to top): 12\n"},
+    {"GluedNumberAcrossThreeLines", "3 0 DO 1\n2\n\n3 + . LOOP\n",
+         "<stdin>:4:3: error: Stack underflow\n"
+         "    4 | 3 + . LOOP\n"
+         "      |   ^\n"
+         "note: '+' takes 2 values, and the data stack held 1\n"
+         "<stdin>:1:5: note: in a loop, index 2 (start 0, limit 3), begun here\n"
+         "    1 | 3 0 DO 1\n"
+         "      |     ^~\n"
+         "<stdin>:1:8: note: 123 was read as one number: lines are stored back to back, so a loop that jumps back reads the end of line 1 through the start of line 4 as one token; blanks at the ends of these lines keep them apart\n"
+         "    1 | 3 0 DO 1\n"
+         "      |        ^\n"
+         "    2 | 2\n"
+         "      | ^\n"
+         "    4 | 3 + . LOOP\n"
+         "      | ^\n"
+         "note: data stack (bottom to top): 123\n"},
+    {"GluedTokensBeyondThreeAreCounted", "3 0 DO 1\n2 3\n4 5\n6 7\n8 1 I - 1 SWAP / LOOP\n",
+         "<stdin>:5:16: error: Division by zero\n"
+         "    5 | 8 1 I - 1 SWAP / LOOP\n"
+         "      |                ^\n"
+         "<stdin>:1:5: note: in a loop, index 1 (start 0, limit 3), begun here\n"
+         "    1 | 3 0 DO 1\n"
+         "      |     ^~\n"
+         "<stdin>:1:8: note: 12 was read as one number: lines are stored back to back, so a loop that jumps back reads the end of line 1 and the start of line 2 as one token; a blank at the end of line 1 or at the start of line 2 keeps them apart\n"
+         "    1 | 3 0 DO 1\n"
+         "      |        ^\n"
+         "    2 | 2 3\n"
+         "      | ^\n"
+         "<stdin>:2:3: note: 34 was read as one number: lines are stored back to back, so a loop that jumps back reads the end of line 2 and the start of line 3 as one token; a blank at the end of line 2 or at the start of line 3 keeps them apart\n"
+         "    2 | 2 3\n"
+         "      |   ^\n"
+         "    3 | 4 5\n"
+         "      | ^\n"
+         "<stdin>:3:3: note: 56 was read as one number: lines are stored back to back, so a loop that jumps back reads the end of line 3 and the start of line 4 as one token; a blank at the end of line 3 or at the start of line 4 keeps them apart\n"
+         "    3 | 4 5\n"
+         "      |   ^\n"
+         "    4 | 6 7\n"
+         "      | ^\n"
+         "note: ... 1 more token read across the ends of lines ...\n"
+         "note: data stack (bottom to top): 1 2 3 4 5 6 7 8 1 12 34 56 78 1 0\n"},
+    {"NoGlueNoteInTheFirstPass", "3 0 DO 1\n2 + NOPE\n",
+         "<stdin>:2:5: error: Word <NOPE> not found in dictionary\n"
+         "    2 | 2 + NOPE\n"
+         "      |     ^~~~\n"
+         "<stdin>:1:5: note: in a loop, index 0 (start 0, limit 3), begun here\n"
+         "    1 | 3 0 DO 1\n"
+         "      |     ^~\n"
+         "note: data stack (bottom to top): 3\n"},
+    {"NoGlueNoteAfterABlank", "3 0 DO 1 \n2 + . 1 I - 1 SWAP / LOOP\n",
+         "<stdin>:2:20: error: Division by zero\n"
+         "    2 | 2 + . 1 I - 1 SWAP / LOOP\n"
+         "      |                    ^\n"
+         "<stdin>:1:5: note: in a loop, index 1 (start 0, limit 3), begun here\n"
+         "    1 | 3 0 DO 1 \n"
+         "      |     ^~\n"
+         "note: data stack (bottom to top): 1 1 0\n"},
+    // ALOOP swallowed the LOOP, so the pass ran on past the end of line 4 into line 5, which
+    // was read apart: nothing says which line the loop jumped back from, so no note.
+    {"NoGlueNoteWhereAGluedTokenSwallowedTheLoop", ": A ;\n: ALOOP ;\n3 0 DO 7 A\nLOOP\n1 2 NOPE\n",
+         "<stdin>:5:5: error: Word <NOPE> not found in dictionary\n"
+         "    5 | 1 2 NOPE\n"
+         "      |     ^~~~\n"
+         "<stdin>:3:5: note: in a loop, index 1 (start 0, limit 3), begun here\n"
+         "    3 | 3 0 DO 7 A\n"
+         "      |     ^~\n"
+         "note: data stack (bottom to top): 7 7 1 2\n"},
     {"WordNotFound", "1 2 NOPE 3\n",
          "<stdin>:1:5: error: Word <NOPE> not found in dictionary\n"
          "    1 | 1 2 NOPE 3\n"
@@ -139,7 +239,8 @@ static const REPORT_CASE report_cases[] = {
          "<stdin>:2:2: note: in sub X, called here\n"
          "    2 |  X\n"
          "      |  ^\n"
-         "note: the data stack is empty\n"},
+         "note: the data stack is empty\n"
+         "help: a loop must be closed in the text that opened it: put DO and its LOOP in the same sub, or both outside any sub\n"},
     {"PlusLoopUnderflowKeepsItsLoop", ": Y 2 0 DO +LOOP ;\n1 Y\n",
          "<stdin>:1:12: error: Stack underflow\n"
          "    1 | : Y 2 0 DO +LOOP ;\n"
@@ -221,6 +322,11 @@ static const REPORT_CASE report_cases[] = {
          "<stdin>:4:5: note: in a loop, index 1 (start 0, limit 2), begun here\n"
          "    4 | 2 0 DO 1 X\n"
          "      |     ^~\n"
+         "<stdin>:4:10: note: XY was read as one name: lines are stored back to back, so a loop that jumps back reads the end of line 4 and the start of line 5 as one token; a blank at the end of line 4 or at the start of line 5 keeps them apart\n"
+         "    4 | 2 0 DO 1 X\n"
+         "      |          ^\n"
+         "    5 | Y LOOP\n"
+         "      | ^\n"
          "note: data stack (bottom to top): 2\n"},
     {"GluedCallNamedWhole", ": X ;\n: Y ;\n: XY 0 / ;\n2 0 DO 1 X\nY LOOP\n",
          "<stdin>:3:8: error: Division by zero\n"
@@ -232,6 +338,11 @@ static const REPORT_CASE report_cases[] = {
          "<stdin>:4:5: note: in a loop, index 1 (start 0, limit 2), begun here\n"
          "    4 | 2 0 DO 1 X\n"
          "      |     ^~\n"
+         "<stdin>:4:10: note: XY was read as one name: lines are stored back to back, so a loop that jumps back reads the end of line 4 and the start of line 5 as one token; a blank at the end of line 4 or at the start of line 5 keeps them apart\n"
+         "    4 | 2 0 DO 1 X\n"
+         "      |          ^\n"
+         "    5 | Y LOOP\n"
+         "      | ^\n"
          "note: data stack (bottom to top): 1 1 0\n"},
     {"StaleCallInsideANestedSub", ": IN : Q ;\n: OUT 1 IN ;\nOUT\n+ +\n",
          "<stdin>:4:1: error: Stack underflow\n"
@@ -266,66 +377,7 @@ static const REPORT_CASE report_cases[] = {
          "      |   ^~~\n"
          "note: data stack (bottom to top): 3\n"
          "help: names are case-sensitive; the word is DUP\n"},
-    {"HintCaseOfASub", ": sq DUP * ;\n3 SQ\n",
-         "<stdin>:2:3: error: Word <SQ> not found in dictionary\n"
-         "    2 | 3 SQ\n"
-         "      |   ^~\n"
-         "note: data stack (bottom to top): 3\n"
-         "help: names are case-sensitive; the sub is sq\n"},
-    {"HintMinusLiteral", "5 -5 +\n",
-         "<stdin>:1:3: error: Word <-5> not found in dictionary\n"
-         "    1 | 5 -5 +\n"
-         "      |   ^~\n"
-         "note: data stack (bottom to top): 5\n"
-         "help: a number cannot start with '-'; write 5 MINUS\n"},
-    {"HintNearMiss", "1 DUPP\n",
-         "<stdin>:1:3: error: Word <DUPP> not found in dictionary\n"
-         "    1 | 1 DUPP\n"
-         "      |   ^~~~\n"
-         "note: data stack (bottom to top): 1\n"
-         "help: did you mean DUP?\n"},
-    {"HintSwappedLetters", "1 2 SWPA\n",
-         "<stdin>:1:5: error: Word <SWPA> not found in dictionary\n"
-         "    1 | 1 2 SWPA\n"
-         "      |     ^~~~\n"
-         "note: data stack (bottom to top): 1 2\n"
-         "help: did you mean SWAP?\n"},
-    {"HintBackslashComment", "1 \\ note\n",
-         "<stdin>:1:3: error: Word <\\> not found in dictionary\n"
-         "    1 | 1 \\ note\n"
-         "      |   ^\n"
-         "note: data stack (bottom to top): 1\n"
-         "help: this language has no comments\n"},
-    {"HintParenComment", "3 4 ( w h ) *\n",
-         "<stdin>:1:5: error: Word <(> not found in dictionary\n"
-         "    1 | 3 4 ( w h ) *\n"
-         "      |     ^\n"
-         "note: data stack (bottom to top): 3 4\n"
-         "help: this language has no comments\n"},
-    {"HintSlashSlashComment", "// two\n",
-         "<stdin>:1:1: error: Word <//> not found in dictionary\n"
-         "    1 | // two\n"
-         "      | ^~\n"
-         "note: the data stack is empty\n"
-         "help: this language has no comments\n"},
-    {"HintHashComment", "# two\n",
-         "<stdin>:1:1: error: Word <#> not found in dictionary\n"
-         "    1 | # two\n"
-         "      | ^\n"
-         "note: the data stack is empty\n"
-         "help: this language has no comments\n"},
-    {"HintDotQuoteGlued", ".\"Hello\" CR\n",
-         "<stdin>:1:1: error: Word <.\"Hello\"> not found in dictionary\n"
-         "    1 | .\"Hello\" CR\n"
-         "      | ^~~~~~~~\n"
-         "note: the data stack is empty\n"
-         "help: .\" needs a blank after it\n"},
-    {"NoHintForAStrangeName", "1 2 NOPE 3\n",
-         "<stdin>:1:5: error: Word <NOPE> not found in dictionary\n"
-         "    1 | 1 2 NOPE 3\n"
-         "      |     ^~~~\n"
-         "note: data stack (bottom to top): 1 2\n"},
-    {"HintLoopOfTheCaller", ": X LOOP ;\n3 0 DO X LOOP\n",
+    {"HintLoopClosedWhereItWasOpened", ": X LOOP ;\n3 0 DO X LOOP\n",
          "<stdin>:1:5: error: Error in 'LOOP', no open loop\n"
          "    1 | : X LOOP ;\n"
          "      |     ^~~~\n"
@@ -336,8 +388,8 @@ static const REPORT_CASE report_cases[] = {
          "    2 | 3 0 DO X LOOP\n"
          "      |     ^~\n"
          "note: the data stack is empty\n"
-         "help: the loop belongs to the caller, and a sub's body cannot see it; pass the index on the stack\n"},
-    {"HintPlusLoopOfTheCaller", ": X 1 +LOOP ;\n3 0 DO X\n",
+         "help: a loop must be closed in the text that opened it: put DO and its LOOP in the same sub, or both outside any sub\n"},
+    {"HintPlusLoopClosedWhereItWasOpened", ": X 1 +LOOP ;\n3 0 DO X\n",
          "<stdin>:1:7: error: Error in '+LOOP', no open loop\n"
          "    1 | : X 1 +LOOP ;\n"
          "      |       ^~~~~\n"
@@ -348,7 +400,7 @@ static const REPORT_CASE report_cases[] = {
          "    2 | 3 0 DO X\n"
          "      |     ^~\n"
          "note: data stack (bottom to top): 1\n"
-         "help: the loop belongs to the caller, and a sub's body cannot see it; pass the index on the stack\n"},
+         "help: a loop must be closed in the text that opened it: put DO and its +LOOP in the same sub, or both outside any sub\n"},
     {"DataStackOverflow", "0" + repeat(" DUP", 100) + "\n",
          "<stdin>:1:399: error: Stack overflow\n"
          "    1 | ...UP" + repeat(" DUP", 23) + "\n"
@@ -448,6 +500,99 @@ TEST(ErrorReport, SaysWhereAndHowItGotThere)
         EXPECT_EQ(run.err, c.report) << c.what;
         const std::string message = c.report.substr(c.report.find(" error: ") + 8, c.report.find('\n') - c.report.find(" error: ") - 8);
         EXPECT_TRUE(run.out.ends_with("ERROR: " + message + "\n")) << c.what << "\n" << run.out;
+    }
+}
+
+// The help: lines alone: each slip they are meant for, and the near-slips that must get
+// none (a hint that is wrong costs more than no hint).
+struct HINT_CASE {
+    std::string what;
+    std::string input;
+    std::vector<std::string> hints;
+};
+
+static const std::string loop_in_a_sub =
+    "a loop must be closed in the text that opened it: put DO and its LOOP in the same sub, or both outside any sub";
+static const std::string flags = "choose with flags and arithmetic instead, as the lesson on choosing shows";
+static const std::string counted = "the only loops are counted ones, DO ... LOOP and DO ... +LOOP";
+static const std::string no_variables = "there are no variables: keep values on the stack";
+static const std::string no_comments = "this language has no comments";
+static const std::string no_grouping =
+    "there is no grouping with ( ): the stack does it, so write the values first and then the word, as in 3 4 + for 3 + 4";
+
+static const HINT_CASE hint_cases[] = {
+    {"MinusInteger", "5 -5 +\n", {"a number cannot start with '-'; write 5 MINUS"}},
+    {"MinusFraction", "1 -2.5\n", {"a number cannot start with '-'; write 2.5 MINUS"}},
+    {"MinusRadix", "5 -2r101\n", {"a number cannot start with '-'; write 2r101 MINUS"}},
+    {"MinusExponentIsNoNumberEither", "2 -1e5 *\n", {}},
+    {"MinusLetterIsNoNumberEither", "-5x\n", {}},
+    {"MinusRadixDigitTooBig", "-2r102\n", {}},
+    {"MinusRadixBaseTooBig", "-27r1\n", {}},
+    {"LoopInASubCalledFromALoop", ": NEXT LOOP ;\n3 0 DO I . NEXT\n", {loop_in_a_sub}},
+    {"LoopInASubWithNoLoopOpen", ": X LOOP ;\nX\n", {loop_in_a_sub}},
+    {"PlusLoopInASub", ": STEP 2 +LOOP ;\n9 0 DO I . STEP\n",
+     {"a loop must be closed in the text that opened it: put DO and its +LOOP in the same sub, or both outside any sub"}},
+    {"IInASubCalledFromALoop", ": X I ;\n3 0 DO X LOOP\n",
+     {"the loop belongs to the caller, and a sub's body cannot see it; pass the index on the stack"}},
+    {"IInASubWithNoLoopOpen", ": X I ;\nX\n", {}},
+    {"CaseOfABuiltIn", "3 dup\n", {"names are case-sensitive; the word is DUP"}},
+    {"CaseOfASub", ": sq DUP * ;\n3 SQ\n", {"names are case-sensitive; the sub is sq"}},
+    {"CaseNamesTheBuiltInBeforeASub", ": Dup DUP DUP ;\n2 dup\n", {"names are case-sensitive; the word is DUP, and Dup is a sub"}},
+    {"CaseOfARedefinedBuiltIn", ": DUP DUP DUP ;\n2 dup\n", {"names are case-sensitive; the word is DUP"}},
+    {"DotQuoteGluedToItsText", ".\"Hello\" CR\n", {".\" needs a blank after it"}},
+    {"ClosingQuoteGluedToTheText", ".\" hello\"\n", {"the closing \" must stand alone, with a blank before it; here it is part of hello\""}},
+    {"QuoteInsideTheText", "1 .\" say \"hi\" now\n", {"the closing \" must stand alone, with a blank before it; here it is part of \"hi\""}},
+    {"NoClosingQuoteAtAll", ".\" hello\n", {}},
+    {"GroupingGluedToANumber", "(3 + 4)\n", {no_grouping}},
+    {"GroupingWithBlanks", "2 ( 3 + 4 ) *\n", {no_grouping}},
+    {"GroupingInOneToken", "(2*3)\n", {no_grouping}},
+    {"StackCommentOfAnotherForth", ": SQ ( n -- n*n ) DUP * ;\n3 SQ\n", {no_comments}},
+    {"CommentOfWords", "3 4 ( w h ) *\n", {no_comments}},
+    {"CommentWithANumber", "( see lesson 3 )\n", {no_comments}},
+    {"PascalComment", "(* note *)\n", {no_comments}},
+    {"BackslashComment", "1 \\ note\n", {no_comments}},
+    {"SlashSlashComment", "// two\n", {no_comments}},
+    {"HashComment", "# two\n", {no_comments}},
+    {"NearMissOfTwoLetters", "5 0 D0\n", {"did you mean DO?"}},
+    {"TwoLettersNearTwoWords", "1 DU\n", {}},
+    {"NearMiss", "1 DUPP\n", {"did you mean DUP?"}},
+    {"SwappedLetters", "1 2 SWPA\n", {"did you mean SWAP?"}},
+    {"StrangeName", "1 2 NOPE 3\n", {}},
+    {"Negate", "5 NEGATE\n", {"there is no NEGATE here; MINUS changes the sign"}},
+    {"DotS", "1 2 .S\n", {"there is no .S here; Ctrl-T lists the stack at the console, and the page shows it in its state panel"}},
+    {"Nip", "1 2 NIP\n", {"there is no NIP here; write SWAP DROP"}},
+    {"NipInLowerCase", "1 2 nip\n", {"there is no NIP here; write SWAP DROP"}},
+    {"Tuck", "1 2 TUCK\n", {"there is no TUCK here; write SWAP OVER"}},
+    {"TwoDupIsReadAsANumber", "1 2 2DUP\n", {"there is no 2DUP here; write OVER OVER"}},
+    {"TwoDrop", "1 2 2DROP\n", {"there is no 2DROP here; write DROP DROP"}},
+    {"OtherNumberSlipsGetNone", "1 2 2SWAP\n", {}},
+    {"J", "3 0 DO 2 0 DO J LOOP LOOP\n",
+     {"there is no J here; I gives only the innermost loop's index: keep the outer index on the stack"}},
+    {"If", "1 IF\n", {"there is no IF here; " + flags}},
+    {"Else", "ELSE\n", {"there is no ELSE here; " + flags}},
+    {"Then", "THEN\n", {"there is no THEN here; " + flags}},
+    {"Begin", "BEGIN\n", {"there is no BEGIN here; " + counted}},
+    {"Until", "UNTIL\n", {"there is no UNTIL here; " + counted}},
+    {"While", "WHILE\n", {"there is no WHILE here; " + counted}},
+    {"Repeat", "REPEAT\n", {"there is no REPEAT here; " + counted}},
+    {"Variable", "VARIABLE X\n", {"there is no VARIABLE here; " + no_variables}},
+    {"Constant", "10 CONSTANT TEN\n", {"there is no CONSTANT here; " + no_variables}},
+    {"Fetch", "1 @\n", {"there is no @ here; " + no_variables}},
+    {"Store", "1 2 !\n", {"there is no ! here; " + no_variables}},
+    {"OtherForthWordAsASubInAnotherCase", ": nip SWAP DROP ;\n1 2 NIP\n", {"names are case-sensitive; the sub is nip"}},
+    {"NoHintForAGluedToken", ": SQ DUP * ;\n3 0 DO I SQ\nLOOP\n", {}},
+};
+
+TEST(ErrorReport, HintsForCommonSlips)
+{
+    for (const HINT_CASE& c : hint_cases) {
+        const RUN_RESULT run = run_forth(c.input);
+        EXPECT_EQ(run.status, 1) << c.what;
+        std::vector<std::string> hints;
+        std::istringstream lines{run.err};
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("help: ")) hints.push_back(line.substr(6));
+        EXPECT_EQ(hints, c.hints) << c.what << "\n" << run.err;
     }
 }
 

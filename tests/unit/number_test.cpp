@@ -186,6 +186,16 @@ TEST_F(NumberLiteral, StopsAtTokenEndInsideLongerText)
     EXPECT_EQ(data_stack->pop(), 12.0);
 }
 
+// is_literal, which the error report asks before it suggests a literal, keeps
+// parse_number's rules: yes for every literal above, no for every refusal, at the edges of
+// the range too.
+TEST(IsLiteral, AgreesWithTheConversion)
+{
+    for (const auto& [text, bits] : literal_cases) EXPECT_TRUE(is_literal(text)) << "literal: " << text;
+    for (const auto& [text, message] : refusal_cases) EXPECT_FALSE(is_literal(text)) << "literal: " << text;
+    EXPECT_FALSE(is_literal(""));
+}
+
 TEST(RadixDigit, AcceptsDigitsAndLettersBelowTheBase)
 {
     const struct { char c; std::int32_t base; bool expected; } cases[] = {

@@ -70,6 +70,36 @@ TEST_F(ReportOnOddState, TokenRunningPastTheStoredText)
                       "note: the data stack is empty\n");
 }
 
+// A loop whose index has moved has jumped back, and the report reads the text from its
+// loop_pos to where its text stands for tokens glued across lines: here ";5", the end of
+// ": X 1 ;" and the start of "5 0 DO X". Records that point outside the text, or past where
+// it stands, give no note and no read outside it.
+TEST_F(ReportOnOddState, GluedTokensFromLoopRecords)
+{
+    const auto glued_notes = [] {
+        token_start = input_pos - 1;  // the X of "5 0 DO X"
+        token_end = input_pos;
+        const std::string report = token_error_report("Word <X> not found in dictionary");
+        std::size_t notes = 0;
+        for (std::size_t at = report.find(" was read as one "); at != std::string::npos; at = report.find(" was read as one ", at + 1))
+            ++notes;
+        return std::pair{notes, report};
+    };
+    push_record(CALL_STRUCT{nullptr, nullptr, nullptr, 1, 2, 0, input_pos + 3, nullptr});       // past the text
+    push_record(CALL_STRUCT{nullptr, nullptr, nullptr, 1, 2, 0, input_pos, nullptr});           // past the token
+    push_record(CALL_STRUCT{nullptr, nullptr, nullptr, 0, 2, 0, source_buffer + 1, nullptr});   // has not jumped
+    EXPECT_EQ(glued_notes().first, 0u) << glued_notes().second;
+    push_record(CALL_STRUCT{nullptr, nullptr, nullptr, 1, 2, 0, source_buffer + 1, nullptr});   // after the ':'
+    const auto [notes, report] = glued_notes();
+    EXPECT_EQ(notes, 1u) << report;
+    EXPECT_NE(report.find("<stdin>:1:7: note: ;5 was read as one name: "), std::string::npos) << report;
+    // A sub's call whose scan_pos lies past the text ends the text above it there: the loops
+    // below it belong to a text that stands nowhere.
+    push_record(CALL_STRUCT{source_buffer, input_pos, input_pos + 5, 0, 0, 0, nullptr, nullptr});
+    push_record(CALL_STRUCT{nullptr, nullptr, nullptr, 1, 2, 0, source_buffer + 1, nullptr});
+    EXPECT_EQ(glued_notes().first, 1u) << glued_notes().second;
+}
+
 TEST_F(ReportOnOddState, NoDataStack)
 {
     delete data_stack;

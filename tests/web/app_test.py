@@ -16,12 +16,13 @@ import json
 import pathlib
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
 import browser_test as base  # noqa: E402
-from browser_test import BANNER, Failure, expect  # noqa: E402
+from browser_test import BANNER, ENDLESS, Failure, expect  # noqa: E402
 from chromium import BrowserError  # noqa: E402
-from page_test import Page, console_idle, js, type_line, type_lines  # noqa: E402
+from page_test import Page, console_idle, console_log, js, type_line, type_lines  # noqa: E402
 
 TESTS = []
 LESSON_ONE = "stack"
@@ -66,6 +67,31 @@ def on_screen(page, selector):
         }}
         return true;
     }})()""")
+
+
+def element_shot(page, element, name):
+    """A picture of one element (a JavaScript expression for it), whole, as the page lays it out."""
+    x, y, width, height = page.eval(f"""(() => {{
+        const r = ({element}).getBoundingClientRect();
+        return [r.left + scrollX, r.top + scrollY, r.width, r.height];
+    }})()""")
+    data = page.browser.send("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True,
+                                                      "clip": {"x": x, "y": y, "width": width, "height": height, "scale": 1}})
+    page.ctx.shot_dir.mkdir(parents=True, exist_ok=True)
+    (page.ctx.shot_dir / f"{name}.png").write_bytes(base64.b64decode(data["data"]))
+
+
+def four_views():
+    """(width, height, dark, name): 1280x800 and 360x740, each light and dark."""
+    for width, height in ((1280, 800), (360, 740)):
+        for dark in (False, True):
+            yield width, height, dark, f"{width}-{'dark' if dark else 'light'}"
+
+
+def to_console(page):
+    """The console shown, its line with the focus."""
+    page.show("console")
+    page.eval("document.getElementById('console-line').focus()")
 
 
 def shown_views(page):
@@ -303,8 +329,7 @@ def an_example_steps_in_place_and_says_what_each_step_did(ctx):
 @test
 def stepping_says_what_the_engine_ran_not_what_the_token_reads(ctx):
     page = fresh(ctx, width=1280, height=800)
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     # A sub named LOOP: its token reads LOOP, but it runs the sub, which lies before the DO.
     type_lines(page, [": LOOP 1 ;"])
     page.browser.type_text("2 0 DO I LOOP")
@@ -323,8 +348,7 @@ def stepping_says_what_the_engine_ran_not_what_the_token_reads(ctx):
 @test
 def try_it_keeps_a_half_typed_line_where_up_brings_it_back(ctx):
     page = fresh(ctx, width=1280, height=800)
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     page.browser.type_text("1 2 +")
     page.show("reference")
     page.eval("""[...document.querySelectorAll('#word-list .word')].find((e) => e.querySelector('h3').textContent === 'SWAP')
@@ -352,11 +376,22 @@ def an_example_sent_after_an_error_keeps_the_session_that_failed(ctx):
     expect(subs == ["body of SQ"], f"the restored session's subs: {subs}")
 
 
+def console_line(page):
+    return page.eval("document.getElementById('console-line').value")
+
+
+def set_console_line(page, text):
+    page.eval(f"document.getElementById('console-line').focus(); document.getElementById('console-line').value = {js(text)}")
+
+
+def wait_console_status(page, pattern):
+    page.wait(f"/{pattern}/.test(document.getElementById('console-status').textContent)")
+
+
 @test
-def a_reload_keeps_the_session_the_program_the_lesson_and_the_answer(ctx):
+def a_reload_goes_on_with_the_session_under_the_log_of_the_last_visit(ctx):
     page = fresh(ctx, "#learn/subs", width=1280, height=800)
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     type_lines(page, [": SQ DUP * ;", "3 SQ 4"])
     page.browser.type_text("half typed")
     page.set_program(": TWICE 2 * ;\n5 TWICE .\n")
@@ -365,8 +400,8 @@ def a_reload_keeps_the_session_the_program_the_lesson_and_the_answer(ctx):
         answer.value = ': CUBE DUP DUP';
         answer.dispatchEvent(new Event('input'));
     })()""")
-    page.eval("window.dispatchEvent(new Event('pagehide'))")
-    page.open(width=1280, height=800, keep=True)
+    log = console_log(page)
+    page.reload()
     kept = page.eval("""({
         line: document.getElementById('console-line').value,
         program: document.getElementById('program').value,
@@ -376,24 +411,236 @@ def a_reload_keeps_the_session_the_program_the_lesson_and_the_answer(ctx):
         note: document.getElementById('console-kept').textContent,
     })""")
     expect(kept == {"line": "half typed", "program": ": TWICE 2 * ;\n5 TWICE .\n", "lesson": True,
-                    "answer": ": CUBE DUP DUP", "restore": True,
-                    "note": "Your session from your last visit (2 lines) is kept: Restore session brings it back."},
-           f"after a reload: {kept}")
-    shot(page, "restore-after-reload-1280-light")
+                    "answer": ": CUBE DUP DUP", "restore": False, "note": ""}, f"after a reload: {kept}")
+    # The log of the last visit, then the session goes on as it stood: no new banner.
+    page.wait("/Page reloaded/.test(document.getElementById('console-log').textContent)")
+    expect(console_log(page) == log + "[Page reloaded: the 2 lines of this session ran again; their output is not "
+           "shown again.]\n", repr(console_log(page)))
+    expect(page.panel("console-state")["values"] == ["9", "4"], f"the stack: {page.panel('console-state')['values']}")
+    set_console_line(page, "")
+    page.browser.press("ArrowUp", key_code=38)
+    expect(console_line(page) == "3 SQ 4", f"Up after a reload: {console_line(page)!r}")
+    set_console_line(page, "")
+    type_lines(page, ["SQ ."])
+    expect(console_log(page).endswith("SQ .\n16  ok\n"), repr(console_log(page)))
+    # A later error is an ordinary one; Restore gives back every line before it, the last visit's too.
+    type_line(page, "0 /")
+    wait_console_status(page, "exit status 1")
     page.click("console-restore")
-    page.wait("/Session restored/.test(document.getElementById('console-status').textContent)")
-    expect(page.panel("console-state")["values"] == ["9", "4"], f"restored stack {page.panel('console-state')['values']}")
-    expect(page.eval("document.getElementById('console-line').value") == "half typed", "the typed line was lost")
-    page.eval("document.getElementById('console-line').focus()")
-    page.eval("document.getElementById('console-line').value = ''")
+    wait_console_status(page, "Session restored")
+    shown = page.panel("console-state")
+    expect((shown["values"], shown["subLabels"], console_line(page)) == (["9"], ["body of SQ"], "0 /"),
+           f"restored: {shown['values']}, {shown['subLabels']}, line {console_line(page)!r}")
+    expect(console_log(page).endswith("[Session restored: the 3 lines before ran again; their output is not shown "
+                                      "again.]\n"), repr(console_log(page)))
+
+
+@test
+def a_reload_after_an_error_brings_the_session_back_as_restore_would(ctx):
+    taken = []
+    for width, height, dark, name in four_views():
+        page = fresh(ctx, width=width, height=height, dark=dark)
+        to_console(page)
+        type_lines(page, [": SQ DUP * ;", "7 SQ"])
+        type_line(page, "2 SQ 0 /")
+        wait_console_status(page, "exit status 1")
+        log = console_log(page)
+        page.reload()
+        wait_console_status(page, "Session restored")
+        # The last visit's log with its error, then the session before the failing line,
+        # and that line in the line to be fixed.
+        expect(console_log(page).startswith(log) and "Division by zero" in log, repr(console_log(page)))
+        expect(console_line(page) == "2 SQ 0 /", f"the line to fix: {console_line(page)!r}")
+        shown = page.panel("console-state")
+        expect((shown["values"], shown["subLabels"]) == (["49"], ["body of SQ"]), f"{name}: {shown}")
+        expect(page.overflow() <= 0, f"{name}: {page.overflow()} px wider than the window")
+        newest_in_view(page, f"{name}, after the reload")
+        taken.append(shot(page, f"reload-after-error-{name}"))
+    return f"screenshots {', '.join(taken)}"
+
+
+@test
+def a_session_stopped_or_ended_with_quit_comes_back_after_a_reload(ctx):
+    page = fresh(ctx, width=1280, height=800)
+    to_console(page)
+    type_lines(page, ["1 2"])
+    type_line(page, ENDLESS.strip())
+    page.wait("!document.getElementById('console-stop').disabled")
+    page.click("console-stop")
+    wait_console_status(page, "Stopped")
+    page.reload()
+    wait_console_status(page, "Session restored")
+    expect((page.panel("console-state")["values"], console_line(page)) == (["1", "2"], ENDLESS.strip()),
+           f"after Stop and a reload: {page.panel('console-state')['values']}, {console_line(page)!r}")
+    # QUIT ends the session on purpose: after a reload a new one begins under the old log.
+    set_console_line(page, "")
+    type_line(page, "QUIT")
+    wait_console_status(page, "exit status 0")
+    page.reload()
+    page.wait("(document.getElementById('console-log').textContent.match(/FORTH-Interpreter/g) || []).length === 2")
+    expect(page.panel("console-state")["values"] == [] and console_line(page) == "",
+           f"a new session: {page.panel('console-state')}, line {console_line(page)!r}")
+
+
+@test
+def two_tabs_keep_each_others_work_and_each_its_own_session(ctx):
+    exercises = {f"{lesson['name']}/{exercise['id']}": exercise
+                 for lesson in json.loads((ctx.page_dir.parent / "web-build" / "modules" / "lessons.json").read_text(encoding="utf-8"))
+                 for exercise in lesson["exercises"]}
+    taken = []
+    for width, height, dark, name in four_views():
+        page = fresh(ctx, "#learn/subs", width=width, height=height, dark=dark)
+        # Tab A: a session, a program, a wrong answer checked.
+        to_console(page)
+        type_lines(page, ["1 2 +"])
+        page.set_program("1 . \\ A\n")
+        check(page, "subs", "cube", ": CUBE DUP * ;")
+        # Tab B, opened later: it goes on from the newest session and program, A's.
+        tab_a = page.open_beside("#learn/stack", width=width, height=height, dark=dark)
+        expect(page.panel("console-state")["values"] == ["3"], f"{name}: B's session {page.panel('console-state')}")
+        program = page.eval("document.getElementById('program').value")
+        expect(program == "1 . \\ A\n", f"{name}: B's program {program!r}")
+        to_console(page)
+        type_lines(page, ["10 20"])
+        page.set_program("2 . \\ B\n")
+        page.show("learn")
+        passed = check(page, "stack", "three-in-a-row", exercises["stack/three-in-a-row"]["answer"])
+        expect("All" in passed["summary"], f"{name}: B's check {passed}")
+        page.eval("""(() => {
+            const answer = document.getElementById('exercise-subs-cube-answer');
+            answer.value = ': CUBE DUP DUP * * ;';
+            answer.dispatchEvent(new Event('input'));
+        })()""")
+        page.eval("window.dispatchEvent(new Event('pagehide'))")
+        tab_b = page.browser.tab()
+        # Back in A: B's progress shows without a reload; A's session and program are its own.
+        page.switch_to(tab_a)
+        page.wait("document.getElementById('exercise-stack-three-in-a-row-answer').closest('.exercise').classList.contains('done')")
+        page.wait("document.getElementById('exercise-subs-cube-answer').value === ': CUBE DUP DUP * * ;'")
+        progress = page.text("lesson-progress")
+        expect(progress.startswith("Exercises done: 1 of"), f"{name}: A's progress {progress!r}")
+        to_console(page)
+        type_lines(page, ["5"])
+        expect(page.panel("console-state")["values"] == ["3", "5"], f"{name}: A's session {page.panel('console-state')}")
+        page.show("learn")
+        page.eval("document.getElementById('lesson-menu').open = true; document.querySelector('.side-pane').scrollTop = 0")
+        taken.append(shot(page, f"two-tabs-{name}"))
+        check(page, "arithmetic", "let-it-work-it-out", exercises["arithmetic/let-it-work-it-out"]["answer"])
+        page.eval("window.dispatchEvent(new Event('pagehide'))")
+        # What every tab shares keeps both tabs' work: both exercises passed, the newest answer, both tabs' lines.
+        stored = page.eval("[JSON.parse(localStorage.getItem('forth-tutorial')), JSON.parse(localStorage.getItem('forth-history'))]")
+        expect(sorted(k for k, v in stored[0]["passed"].items() if v) == ["arithmetic/let-it-work-it-out", "stack/three-in-a-row"],
+               f"{name}: {stored[0]}")
+        expect(stored[0]["answers"]["subs/cube"] == ": CUBE DUP DUP * * ;", f"{name}: answers {stored[0]['answers']}")
+        expect(stored[1] == ["1 2 +", "10 20", "5"], f"{name}: the lines for Up {stored[1]}")
+        # A reload of each tab goes on with that tab's own session and program.
+        page.reload()
+        kept_a = [page.panel("console-state")["values"], page.eval("document.getElementById('program').value")]
+        expect(kept_a == [["3", "5"], "1 . \\ A\n"], f"{name}: A after a reload {kept_a}")
+        page.switch_to(tab_b)
+        page.wait("document.getElementById('exercise-arithmetic-let-it-work-it-out-answer').closest('.exercise').classList.contains('done')")
+        page.reload()
+        kept_b = [page.panel("console-state")["values"], page.eval("document.getElementById('program').value"),
+                  page.text("lesson-progress")]
+        expect(kept_b[:2] == [["3", "10", "20"], "2 . \\ B\n"] and kept_b[2].startswith("Exercises done: 2 of"),
+               f"{name}: B after a reload {kept_b}")
+        page.browser.close_tab(tab_a)
+    return f"screenshots {', '.join(taken)}"
+
+
+@test
+def a_link_keeps_the_program_it_replaces(ctx):
+    page = fresh(ctx, width=1280, height=800)
+    page.set_program("1 2 + . \\ mine\n")
+    page.eval(f"location.hash = {js('#p=' + base.b64url(b'6 7 * .'))}")
+    page.wait("document.getElementById('program').value === '6 7 * .'")
+    expect("Your program is kept" in page.text("run-status"), page.text("run-status"))
+
+    def choose_typed():
+        page.eval("""(() => {
+            const choice = document.getElementById('example');
+            choice.value = '(typed)';
+            choice.dispatchEvent(new Event('change'));
+        })()""")
+        return page.eval("document.getElementById('program').value")
+
+    # The way back stays after a reload, and in a tab opened later with a link of its own.
+    page.reload()
+    expect(page.eval("document.getElementById('program').value") == "6 7 * .", "the link's program after a reload")
+    expect(choose_typed() == "1 2 + . \\ mine\n", "the program kept is not in the list after a reload")
+    page.open("#p=" + base.b64url(b"8 ."), width=1280, height=800, keep=True)
+    expect(page.eval("document.getElementById('program').value") == "8 .", "a new tab's link")
+    expect(choose_typed() == "1 2 + . \\ mine\n", "a new tab's link replaced the program without a way back")
+
+
+def newest_in_view(page, what):
+    """The console's log shows its newest line: scrolled to its end, the last line inside the box."""
+    shown = page.eval("""(() => {
+        const log = document.getElementById('console-log');
+        const range = document.createRange();
+        range.selectNodeContents(log);
+        const rects = range.getClientRects();
+        const last = rects[rects.length - 1];
+        const box = log.getBoundingClientRect();
+        return [log.scrollHeight - log.clientHeight - log.scrollTop, last.bottom - box.bottom, last.top - box.top];
+    })()""")
+    expect(shown[0] <= 8 and shown[1] <= 2 and shown[2] >= 0, f"{what}: the newest line is out of view {shown}")
+
+
+@test
+def the_console_log_shows_its_newest_line_unless_the_learner_scrolled_up(ctx):
+    for width, height in ((1280, 800), (360, 740)):
+        page = fresh(ctx, "#learn/stack", width=width, height=height)
+        to_console(page)
+        type_lines(page, ["30 0 DO I . CR LOOP"])
+        newest_in_view(page, f"{width}: a long output")
+        # The report and the status under the log make it smaller: it stays at its end.
+        for line in ["1 2 3", ": SQ DUP * ;", "3 SQ .", "3 sq ."]:
+            type_line(page, line)
+            console_idle(page)
+            newest_in_view(page, f"{width}: after {line!r}")
+        page.click("console-restore")
+        wait_console_status(page, "Session restored")
+        newest_in_view(page, f"{width}: after Restore")
+        set_console_line(page, "1 2 + .")
+        for step in range(3):
+            page.click("console-step")
+            console_idle(page)
+            newest_in_view(page, f"{width}: after step {step + 1}")
+        page.click("console-step-line")
+        console_idle(page)
+        newest_in_view(page, f"{width}: after the stepped line ran out")
+        page.eval(f"{example_button('stack', 0, 'Run in the console')}.click()")
+        page.wait("document.getElementById('console-log').textContent.endsWith('1 2 3\\n ok\\n')")
+        newest_in_view(page, f"{width}: after an example sent")
+        # Scrolled up to read: new lines do not take the learner away.
+        page.show("console")
+        page.eval("document.getElementById('console-log').scrollTop = 0")
+        page.wait("document.getElementById('console-log').scrollTop === 0")
+        time.sleep(0.1)  # the scroll event, which the page notes
+        page.eval("document.getElementById('console-line').focus()")
+        type_lines(page, ["7 ."])
+        expect(page.eval("document.getElementById('console-log').scrollTop") == 0, f"{width}: scrolled away from where the learner read")
+        # Back at the end, it follows again.
+        page.eval("const log = document.getElementById('console-log'); log.scrollTop = log.scrollHeight")
+        time.sleep(0.1)
+        type_lines(page, ["8 ."])
+        newest_in_view(page, f"{width}: after scrolling back down")
+
+
+@test
+def run_in_the_console_keeps_a_half_typed_line_for_up_with_a_note(ctx):
+    page = fresh(ctx, "#learn/stack", width=1280, height=800)
+    to_console(page)
+    page.browser.type_text("1 2 +")
+    page.eval(f"{example_button('stack', 0, 'Run in the console')}.click()")
+    page.wait("document.getElementById('console-log').textContent.endsWith('1 2 3\\n ok\\n')")
+    expect(console_line(page) == "", f"the line holds {console_line(page)!r}")
+    expect("The line you had typed is kept: Up brings it back." in page.text("console-status"),
+           f"status {page.text('console-status')!r}")
     page.browser.press("ArrowUp", key_code=38)
-    expect(page.eval("document.getElementById('console-line').value") == "3 SQ 4", "Up after a reload")
     page.browser.press("ArrowUp", key_code=38)
-    expect(page.eval("document.getElementById('console-line').value") == ": SQ DUP * ;", "Up again")
-    for dark in (True,):
-        page.open(width=1280, height=800, dark=dark, keep=True)
-        shot(page, "restore-after-reload-1280-dark")
-    return "screenshots restore-after-reload-1280-light, -dark"
+    expect(console_line(page) == "1 2 +", f"Up brings back {console_line(page)!r}")
 
 
 # Run in the page before its own script: storage that is off, or that throws when written.
@@ -424,8 +671,7 @@ def storage_that_is_off_full_or_unreadable_gives_a_quiet_note_and_the_page_works
         page.browser.send("Page.navigate", {"url": ctx.page_url() + f"?{name}#learn/stack"})
         page.wait("document.readyState === 'complete' && location.hash === '#learn/stack'")
         page.wait("document.getElementById('console-log').textContent.startsWith('FORTH')")
-        page.show("console")
-        page.eval("document.getElementById('console-line').focus()")
+        to_console(page)
         type_line(page, "2 3 + .")
         page.wait("document.getElementById('console-log').textContent.endsWith('2 3 + .\\n5  ok\\n')")
         page.set_program("1 .\n")  # a write, for the storage that is full
@@ -482,8 +728,7 @@ def a_line_that_does_not_fit_is_marked_as_its_message_says(ctx):
     expect(marks == [["failing", "2 " * 299 + "2 "]], f"marks {marks}")
     expect("line 2" in page.panel("program-state")["note"], page.panel("program-state")["note"])
     # In the console: the line that did not fit, marked where the log shows it.
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     type_lines(page, [": A " + "1 " * 250 + ";"])
     type_line(page, "2 " * 300)
     page.wait("/exit status 1/.test(document.getElementById('console-status').textContent)")
@@ -503,8 +748,7 @@ def a_bad_link_says_so_where_it_is_seen_and_leaves_no_example_in_the_editor(ctx)
 @test
 def long_rows_wrap_in_the_console_log_and_the_output(ctx):
     page = fresh(ctx, width=1280, height=800)
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     type_line(page, "20000 0 DO I . LOOP")
     page.wait("document.getElementById('console-log').textContent.endsWith(' ok\\n')", timeout=20)
     page.show("program")
@@ -521,8 +765,7 @@ def long_rows_wrap_in_the_console_log_and_the_output(ctx):
 @test
 def a_new_session_is_set_apart_in_the_log(ctx):
     page = fresh(ctx, width=1280, height=800)
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     type_lines(page, ["1 ."])
     page.click("console-new")
     page.wait("(document.getElementById('console-log').textContent.match(/FORTH-Interpreter/g) || []).length === 2")
@@ -546,7 +789,8 @@ def check(page, lesson, exercise, answer):
     return page.eval(f"""(() => {{
         const section = {box}.closest('.exercise');
         return {{hint: !section.querySelector('.exercise-hint').hidden, model: !section.querySelector('.model').hidden,
-                 reports: [...section.querySelectorAll('.check .report')].map((r) => r.textContent)}};
+                 reports: [...section.querySelectorAll('.check .report')].map((r) => r.textContent),
+                 summary: section.querySelector('.status').textContent}};
     }})()""")
 
 
@@ -590,18 +834,13 @@ def an_exercise_made_at_make_opens_from_its_link_and_checks_answers(ctx):
     page.eval(f"location.hash = {js(link[link.index('#'):])}")
     page.wait("document.getElementById('shared-heading').textContent === 'Square it'")
     cases = [  # an answer, what the status starts with, failures listed
-        (": SQ DUP * ;", "Every check passed", 0),
-        (": SQ DUP + ;", "2 checks failed", 2),
-        (": SQ 1 0 / ;", "2 checks failed", 2),
+        # Three checks: the two check lines, and the stack the answer leaves (the form's default).
+        (": SQ DUP * ;", "All 3 checks passed", 0),
+        (": SQ DUP + ;", "1 of 3 checks passed. Failed: check 1, check 2.", 2),
+        (": SQ 1 0 / ;", "1 of 3 checks passed. Failed: check 1, check 2.", 2),
     ]
     for answer, status, failures in cases:
-        page.eval(f"""(() => {{
-            const box = document.getElementById('shared-answer');
-            box.value = {js(answer)};
-            box.dispatchEvent(new Event('input'));
-            [...document.querySelectorAll('#shared .bar button')].find((b) => b.textContent === 'Check').click();
-        }})()""")
-        page.wait("!/Checking/.test(document.querySelector('#shared-body .status').textContent)", 20)
+        check_shared(page, answer)
         shown = page.eval("[document.querySelector('#shared-body .status').textContent, "
                           "document.querySelectorAll('#shared-body .failures li').length]")
         expect(shown[0].startswith(status) and shown[1] == failures, f"{answer!r}: {shown}")
@@ -637,6 +876,191 @@ def an_exercise_made_at_make_opens_from_its_link_and_checks_answers(ctx):
     expect(shown_views(page)[0] == "tutorial", f"back: {shown_views(page)}")
 
 
+# ---- Smaller things found
+
+
+@test
+def stop_of_a_stepped_line_shows_the_stack_its_note_speaks_of(ctx):
+    page = fresh(ctx, width=1280, height=800)
+    to_console(page)
+    type_lines(page, ["1 2"])
+    page.browser.type_text("3 4 + 5")
+    for _ in range(3):  # the line begun, then 3 and 4 run: + waits
+        page.click("console-step")
+        console_idle(page)
+    stepped = page.panel("console-state")
+    expect((stepped["values"], stepped["marked"]) == (["1", "2", "3", "4"], "+"), f"stepping: {stepped}")
+    page.click("console-stop")
+    wait_console_status(page, "Stopped")
+    stopped = page.panel("console-state")
+    expect((stopped["values"], stopped["marked"]) == (stepped["values"], stepped["marked"])
+           and "last step" in stopped["note"], f"after Stop: {stopped}")
+    # A line stopped while it ran without steps: the state after the line before, as its note says.
+    page.click("console-restore")
+    wait_console_status(page, "Session restored")
+    set_console_line(page, "")
+    type_line(page, ENDLESS.strip())
+    page.wait("!document.getElementById('console-stop').disabled")
+    page.click("console-stop")
+    wait_console_status(page, "Stopped")
+    stopped = page.panel("console-state")
+    expect(stopped["values"] == ["1", "2"] and "before the line that was stopped" in stopped["note"], f"{stopped}")
+
+
+@test
+def at_1280_a_stepped_program_keeps_its_narration_and_a_failed_run_its_report_in_view(ctx):
+    page = fresh(ctx, width=1280, height=800)
+    page.show("program")
+    page.set_program("30 0 DO I . CR LOOP\n: SQ DUP * ;\n2 SQ .\n")
+    page.click("step")
+    page.wait_program_idle()
+    page.click("step-line")
+    page.wait_program_idle()
+    for step in range(4):
+        page.click("step")
+        page.wait_program_idle()
+        expect(page.text("run-status").startswith("Stepping."), page.text("run-status"))
+        expect(on_screen(page, "#run-status"), f"step {step + 1}: the narration is out of view")
+    page.set_program("40 0 DO I . CR LOOP\n1 0 /\n")
+    page.click("run")
+    page.wait_run_end()
+    expect(on_screen(page, "#run-report"), "the report of the failed run is out of view")
+
+
+@test
+def at_360_a_code_line_that_wraps_shows_as_one_line(ctx):
+    for dark in (False, True):
+        page = fresh(ctx, "#learn/arithmetic", width=360, height=740, dark=dark)
+        shown = page.eval("""(() => {
+            const line = [...document.querySelectorAll('#lesson-arithmetic .example .code .code-line')]
+                .find((l) => l.textContent.startsWith('3 8 - . 5 MINUS'));
+            line.scrollIntoView({block: 'center'});
+            const range = document.createRange();
+            range.selectNodeContents(line);
+            const rows = new Map();  // the top of each row -> where its text starts
+            for (const r of range.getClientRects()) {
+                const top = Math.round(r.top);
+                rows.set(top, Math.min(rows.get(top) ?? Infinity, r.left));
+            }
+            const starts = [...rows.entries()].sort((a, b) => a[0] - b[0]).map(([, left]) => left);
+            return {rows: starts.length, indent: starts[1] - starts[0], mark: getComputedStyle(line).backgroundImage};
+        })()""")
+        expect(shown["rows"] >= 2 and shown["indent"] >= 8 and "gradient" in shown["mark"],
+               f"a wrapped line: {shown}")
+        element_shot(page, "[...document.querySelectorAll('#lesson-arithmetic .example')][3]",
+                     f"wrapped-code-line-360-{'dark' if dark else 'light'}")
+    return "screenshots wrapped-code-line-360-light, -dark"
+
+
+def exercise_link(exercise):
+    return "#exercise=" + base64.urlsafe_b64encode(json.dumps(exercise).encode()).decode().rstrip("=")
+
+
+# What a shared exercise's learner sees when a check fails: its blanks, its report, its hint.
+BLANKS = {"title": "Two numbers", "task": "Define SHOW, which writes 1 and 2.\nLeave the stack as you found it.",
+          "checks": [{"line": "SHOW", "expect": "1 2  ok"}, {"line": "3 SQUARE .", "expect": "9  ok"}],
+          "stack": "", "hint": "The dot writes a number and then one blank."}
+
+
+def check_shared(page, answer):
+    page.eval(f"""(() => {{
+        const box = document.getElementById('shared-answer');
+        box.value = {js(answer)};
+        box.dispatchEvent(new Event('input'));
+        [...document.querySelectorAll('#shared .bar button')].find((b) => b.textContent === 'Check').click();
+    }})()""")
+    page.wait("!/Checking/.test(document.querySelector('#shared-body .status').textContent)", 20)
+
+
+@test
+def a_failed_shared_exercise_shows_both_outputs_its_report_and_its_hint(ctx):
+    taken = []
+    for width, height, dark, name in four_views():
+        page = fresh(ctx, exercise_link(BLANKS), width=width, height=height, dark=dark)
+        # The task as written, line break kept.
+        task = page.eval("document.querySelector('#shared .task').innerText")
+        expect(task == BLANKS["task"], f"{name}: the task shows as {task!r}")
+        check_shared(page, ': SHOW ." 1  2 " ;\n: SQUARE * ;')
+        found = page.eval("""(() => {
+            const body = document.getElementById('shared-body');
+            return {
+                summary: body.querySelector('.status').textContent,
+                failures: [...body.querySelectorAll('.failures li')].map((li) => li.innerText),
+                pairs: [...body.querySelectorAll('.check')].map((c) => [...c.querySelectorAll('.code')].map((p) => p.textContent)),
+                reports: [...body.querySelectorAll('.check .report')].map((r) => r.textContent),
+                own: [...body.querySelectorAll('.own-check')].map((r) => r.className),
+                hint: !body.querySelector('.exercise-hint').hidden,
+            };
+        })()""")
+        expect(found["summary"] == "1 of 3 checks passed. Failed: check 1, check 2.", f"{name}: {found['summary']!r}")
+        # Two blanks where one belongs: shown as written, not collapsed.
+        expect('wrote "1  2 ok", but it must write "1 2  ok"' in found["failures"][0], f"{name}: {found['failures']}")
+        expect(found["pairs"][0] == ["1 2  ok", "1  2 ok"], f"{name}: check 1 side by side {found['pairs'][0]}")
+        expect(len(found["reports"]) == 1 and "Stack underflow" in found["reports"][0], f"{name}: {found['reports']}")
+        expect(found["own"] == ["own-check passed"] and found["hint"], f"{name}: {found}")
+        page.eval("document.querySelector('#shared .exercise-hint').open = true")
+        if width > 1000:
+            page.eval("document.querySelector('.side-pane').scrollTop = document.querySelector('#shared .check-results').offsetTop - 100")
+            page.shot(f"shared-exercise-failed-{name}")
+            taken.append(f"shared-exercise-failed-{name}")
+        else:
+            taken.append(shot(page, f"shared-exercise-failed-{name}"))
+        expect(page.overflow() <= 0, f"{name}: {page.overflow()} px wider than the window")
+    return f"screenshots {', '.join(taken)}"
+
+
+@test
+def the_exercise_maker_puts_each_label_by_its_own_field(ctx):
+    for width, height in ((1280, 800), (360, 740)):
+        page = fresh(ctx, "#make", width=width, height=height)
+        fields = page.eval("""[...document.querySelectorAll('#shared .maker-field')].map((field) => {
+            const label = field.querySelector('label').getBoundingClientRect();
+            const control = field.querySelector('input, textarea').getBoundingClientRect();
+            return [field.querySelector('label').textContent, label.bottom <= control.top + 1 && Math.abs(label.left - control.left) <= 2];
+        })""")
+        expect(fields and all(above for _, above in fields), f"{width}: labels and fields {fields}")
+        boxes = page.eval("""[...document.querySelectorAll('#shared .exercise-maker input[type=checkbox]')].map((box) => {
+            const b = box.getBoundingClientRect();
+            const label = box.labels.length === 1 ? box.labels[0] : null;
+            const l = label && label.getBoundingClientRect();
+            return [box.labels.length, label && label.textContent, Math.round(b.top), Boolean(l) && l.left >= b.right && l.top < b.bottom];
+        })""")
+        expect(len(boxes) == 3 and all(count == 1 and beside for count, _, _, beside in boxes)
+               and len({text for _, text, _, _ in boxes}) == 3 and len({top for _, _, top, _ in boxes}) == 3,
+               f"{width}: check boxes {boxes}")
+
+
+@test
+def step_on_an_empty_line_says_to_type_one_first(ctx):
+    page = fresh(ctx, width=1280, height=800)
+    page.show("console")
+    expect(page.eval("document.getElementById('console-line').placeholder") != "", "the empty line says nothing")
+    log = console_log(page)
+    page.click("console-step")
+    expect(page.text("console-status").startswith("Type a line first"), page.text("console-status"))
+    set_console_line(page, "   ")
+    page.browser.press("F10", key_code=121)
+    expect(page.text("console-status").startswith("Type a line first") and console_log(page) == log,
+           f"{page.text('console-status')!r}, log {console_log(page)!r}")
+
+
+@test
+def lessons_keep_blanks_in_inline_code_name_the_page_and_lead_an_unknown_name_to_the_list(ctx):
+    page = fresh(ctx, "#learn/stack", width=1280, height=800)
+    blank = page.eval("""(() => {
+        const code = [...document.querySelectorAll('#lesson-stack .lesson-body p code')].find((c) => c.textContent === ' ok');
+        return code ? [code.querySelectorAll('.end-blank').length, getComputedStyle(code).fontFamily] : null;
+    })()""")
+    expect(blank is not None and blank[0] == 1 and "mono" in blank[1], f"` ok` in the text: {blank}")
+    expect(page.eval("document.title").startswith("Numbers and the stack"), page.eval("document.title"))
+    page.eval("location.hash = '#learn/loops'")
+    page.wait("document.title.startsWith('Counted loops')")
+    page.eval("location.hash = '#learn/nope'")
+    page.wait("!document.getElementById('lesson-not-found').hidden")
+    expect(page.eval("document.getElementById('lesson-menu').open"), "the list of lessons is closed")
+    expect(on_screen(page, "#lesson-list a[href='#learn/stack']"), "the list is not in view")
+
+
 # ---- axe-core
 
 
@@ -651,11 +1075,21 @@ def axe_violations(page, ctx):
 
 
 def end_console_with_an_error(page):
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     type_lines(page, [": SQ DUP * ;"])
     type_line(page, "2 SQ 0 /")
     page.wait("/exit status 1/.test(document.getElementById('console-status').textContent)")
+
+
+def reload_after_an_error(page):
+    end_console_with_an_error(page)
+    page.reload()
+    wait_console_status(page, "Session restored")
+
+
+def fail_the_shared_exercise(page):
+    check_shared(page, ': SHOW ." 1  2 " ;\n: SQUARE * ;')
+    page.eval("document.querySelector('#shared .exercise-hint').open = true")
 
 
 def show_reference(page):
@@ -670,8 +1104,7 @@ def step_an_example(page):
 
 
 def step_a_console_line(page):
-    page.show("console")
-    page.eval("document.getElementById('console-line').focus()")
+    to_console(page)
     page.browser.type_text("3 0 DO I . LOOP")
     page.click("console-step")
     console_idle(page)
@@ -680,45 +1113,39 @@ def step_a_console_line(page):
 @test
 def screenshots_of_an_error_and_a_stepped_example_light_dark_and_on_a_phone(ctx):
     taken = []
-    for width, height in ((1280, 800), (360, 740)):
-        for dark in (False, True):
-            name = f"{width}-{'dark' if dark else 'light'}"
-            page = fresh(ctx, "#learn/loops", width=width, height=height, dark=dark)
-            end_console_with_an_error(page)
-            expect(page.overflow() <= 0, f"{name}, an error: {page.overflow()} px wider than the window")
-            taken.append(shot(page, f"error-{name}"))
-            step_an_example(page)
-            page.show("learn")
-            page.eval(f"{example('loops', 0)}.querySelector('.stepper').scrollIntoView({{block: 'center'}})")
-            expect(page.overflow() <= 0, f"{name}, an example stepped: {page.overflow()} px wider than the window")
-            if width > 1000:  # the pane scrolled to the example; a phone's picture shows the whole page
-                page.shot(f"example-stepped-{name}")
-                taken.append(f"example-stepped-{name}")
-            else:
-                taken.append(shot(page, f"example-stepped-{name}"))
+    for width, height, dark, name in four_views():
+        page = fresh(ctx, "#learn/loops", width=width, height=height, dark=dark)
+        end_console_with_an_error(page)
+        expect(page.overflow() <= 0, f"{name}, an error: {page.overflow()} px wider than the window")
+        taken.append(shot(page, f"error-{name}"))
+        step_an_example(page)
+        page.show("learn")
+        page.eval(f"{example('loops', 0)}.querySelector('.stepper').scrollIntoView({{block: 'center'}})")
+        expect(page.overflow() <= 0, f"{name}, an example stepped: {page.overflow()} px wider than the window")
+        if width > 1000:  # the pane scrolled to the example; a phone's picture shows the whole page
+            page.shot(f"example-stepped-{name}")
+            taken.append(f"example-stepped-{name}")
+        else:
+            taken.append(shot(page, f"example-stepped-{name}"))
     return f"screenshots {', '.join(taken)}"
 
 
 @test
-def screenshots_of_the_first_view_a_lesson_and_restore_after_a_reload(ctx):
+def screenshots_of_the_first_view_a_lesson_and_the_session_after_a_reload(ctx):
     taken = []
-    for width, height in ((1280, 800), (360, 740)):
-        for dark in (False, True):
-            name = f"{width}-{'dark' if dark else 'light'}"
-            page = fresh(ctx, width=width, height=height, dark=dark)
-            taken.append(shot(page, f"first-view-{name}"))
-            page.eval("location.hash = '#learn/loops'")
-            page.wait("!document.getElementById('lesson-loops').hidden")
-            taken.append(shot(page, f"lesson-{name}"))
-            page.show("console")
-            page.eval("document.getElementById('console-line').focus()")
-            type_lines(page, [": SQ DUP * ;", "3 SQ 4"])
-            page.eval("window.dispatchEvent(new Event('pagehide'))")
-            page.open(width=width, height=height, dark=dark, keep=True)
-            page.click("console-restore")
-            page.wait("/Session restored/.test(document.getElementById('console-status').textContent)")
-            expect(page.overflow() <= 0, f"{name}: {page.overflow()} px wider than the window")
-            taken.append(shot(page, f"restored-after-reload-{name}"))
+    for width, height, dark, name in four_views():
+        page = fresh(ctx, width=width, height=height, dark=dark)
+        taken.append(shot(page, f"first-view-{name}"))
+        page.eval("location.hash = '#learn/loops'")
+        page.wait("!document.getElementById('lesson-loops').hidden")
+        taken.append(shot(page, f"lesson-{name}"))
+        to_console(page)
+        type_lines(page, [": SQ DUP * ;", "3 SQ 4"])
+        page.reload()
+        page.wait("/Page reloaded/.test(document.getElementById('console-log').textContent)")
+        page.show("console")  # the address still opens the lesson, which a phone shows alone
+        expect(page.overflow() <= 0, f"{name}: {page.overflow()} px wider than the window")
+        taken.append(shot(page, f"session-after-reload-{name}"))
     return f"screenshots {', '.join(taken)}"
 
 
@@ -736,18 +1163,35 @@ def axe_finds_no_violation_in_any_state(ctx):
         ("a console line stepped at 360 px", "", step_a_console_line, 360, 740),
         ("an example stepped at 360 px", "", step_an_example, 360, 740),
         ("the reference at 360 px", "", show_reference, 360, 740),
+        ("a reload after an error", "", reload_after_an_error, 1280, 800),
+        ("a reload after an error at 360 px", "", reload_after_an_error, 360, 740),
+        ("a shared exercise failed", exercise_link(BLANKS), fail_the_shared_exercise, 1280, 800),
+        ("a shared exercise failed at 360 px", exercise_link(BLANKS), fail_the_shared_exercise, 360, 740),
+        ("the form to make an exercise at 360 px", "#make", None, 360, 740),
     ]
     found = []
-    for dark in (False, True):
-        for name, fragment, action, width, height in states:
-            page = fresh(ctx, fragment, width=width, height=height, dark=dark)
-            if action:
-                action(page)
+
+    def in_light_and_dark(page, name):
+        # The same state in either colour scheme, switched where it stands (Chromium's own command).
+        for dark in (False, True):
+            page.browser.send("Emulation.setEmulatedMedia", {"features": [
+                {"name": "prefers-color-scheme", "value": "dark" if dark else "light"}]})
+            page.wait(f"matchMedia('(prefers-color-scheme: dark)').matches === {js(dark)}")
             violations = axe_violations(page, ctx)
             if violations:
                 found.append(f"{name}{' (dark)' if dark else ''}: {violations}")
+
+    for name, fragment, action, width, height in states:
+        page = fresh(ctx, fragment, width=width, height=height)
+        if action:
+            action(page)
+        in_light_and_dark(page, name)
+    # The help page, the README as a page of its own.
+    for width, height in ((1280, 800), (360, 740)):
+        page.browser.open(ctx.page_url().replace("index.html", "help.html"), width=width, height=height)
+        in_light_and_dark(page, f"help.html at {width} px")
     expect(not found, "\n".join(found))
-    return f"{2 * len(states)} states"
+    return f"{2 * (len(states) + 2)} states"
 
 
 def main():

@@ -276,16 +276,18 @@ def the_worker_passes_the_fields_on(ctx):
         (ctx.source_dir / "web" / "engine" / "worker.js").read_text(encoding="utf-8")
     seen = ctx.browser.evaluate(f"""(async () => {{
         const worker = new Worker(URL.createObjectURL(new Blob([{json.dumps(code)}])));
+        let id = 0;
         const ask = (request) => new Promise((resolve) => {{
-            worker.onmessage = (event) => {{ if (event.data.done) resolve(event.data); }};
-            worker.postMessage(request);
+            id += 1;
+            worker.onmessage = (event) => {{ if (event.data.done && event.data.id === id) resolve(event.data.result); }};
+            worker.postMessage({{...request, id}});
         }});
         const text = (bytes) => new TextDecoder().decode(bytes);
-        await ask({{start: true}});
-        const line = await ask({{line: '." ok " 3 DUP'}});
-        const stepped = await ask({{program: [': SQ DUP * ;', '4 SQ .'], step: true}});
-        const step = await ask({{step: 1}});
-        const rest = await ask({{step: 'all'}});
+        await ask({{kind: 'start'}});
+        const line = await ask({{kind: 'line', text: '." ok " 3 DUP'}});
+        const stepped = await ask({{kind: 'program', lines: [': SQ DUP * ;', '4 SQ .'], step: true}});
+        const step = await ask({{kind: 'step', count: 1}});
+        const rest = await ask({{kind: 'step', count: 'all'}});
         worker.terminate();
         return {{line: [text(line.written), line.wordsRun, line.error, line.fit],
                 stepped: [text(stepped.written), stepped.wordsRun, stepped.state.ran],

@@ -2,8 +2,9 @@
 
 Chromium is started with --remote-debugging-pipe: it reads commands from its descriptor 3
 and writes answers and events to its descriptor 4, as JSON messages each ended by a NUL
-byte, so no websocket is needed. One BROWSER holds one page (a tab) at a time. Every wait
-has a limit, and the browser is always ended, with its temporary profile removed.
+byte, so no websocket is needed. A Browser acts on one page (a tab) at a time; a second tab
+can be left open beside it (open with beside, switch_to). Every wait has a limit, and the
+browser is always ended, with its temporary profile removed.
 """
 import base64
 import json
@@ -104,10 +105,13 @@ class Browser:
             elif method == "Network.requestWillBeSent":
                 self.requests.append(params["request"]["url"])
 
-    def open(self, url, width=1000, height=800, dark=False):
-        """A new tab at url, the old one closed; waits for the page's load event."""
-        if self.session:
+    def open(self, url, width=1000, height=800, dark=False, beside=False):
+        """A new tab at url, the old one closed (or left open beside it, to come back to with
+        switch_to: returns it); waits for the page's load event."""
+        left = (self.target, self.session) if self.session else None
+        if self.session and not beside:
             self.send("Target.closeTarget", {"targetId": self.target}, session=False)
+            left = None
         self.target = self.send("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
         self.session = self.send("Target.attachToTarget", {"targetId": self.target, "flatten": True},
                                  session=False)["sessionId"]
@@ -120,6 +124,35 @@ class Browser:
                   {"features": [{"name": "prefers-color-scheme", "value": "dark" if dark else "light"}]})
         self.send("Page.navigate", {"url": url})
         self.wait_for("document.readyState === 'complete'", timeout=30)
+        return left
+
+    def tab(self):
+        """The tab the other methods act on, for switch_to."""
+        return (self.target, self.session)
+
+    def switch_to(self, tab):
+        """Acts on another tab that open(beside=True) left open, brought to the front."""
+        self.target, self.session = tab
+        self.send("Target.activateTarget", {"targetId": self.target}, session=False)
+
+    def close_tab(self, tab):
+        self.send("Target.closeTarget", {"targetId": tab[0]}, session=False)
+
+    def reload(self):
+        """The page loaded again in the same tab, as its reload button does: what the tab
+        keeps for itself (sessionStorage) stays. Waits for the new page's load event."""
+        self.evaluate("window.beforeReload = true")
+        self.send("Page.reload")
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                if self.evaluate("!window.beforeReload && document.readyState === 'complete'"):
+                    return
+            except BrowserError:
+                pass  # the old document is going: nothing to evaluate in for a moment
+            if time.monotonic() > deadline:
+                raise BrowserError("the page did not load again within 30 s")
+            time.sleep(0.02)
 
     def evaluate(self, expression, timeout=30):
         """The value of a JavaScript expression in the page (a promise is awaited)."""

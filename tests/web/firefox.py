@@ -6,8 +6,9 @@ in a temporary folder; it writes the WebSocket address it listens on to its stan
 websockets package of Debian 12 has no synchronous client, so its asyncio client runs on a
 loop in a thread of its own and every call below waits for its answer there.
 
-Browser mirrors chromium.Browser: open, evaluate, wait_for, press, type_text, screenshot,
-close, the page's console messages and requested URLs, and send; and paste, which a
+Browser mirrors chromium.Browser: open (and tab, switch_to, close_tab, reload for a second
+tab and a reload), evaluate, wait_for, press, type_text, screenshot, close, the page's
+console messages and requested URLs, and send; and paste, which a
 synthetic paste event cannot stand for in Firefox. send takes WebDriver BiDi
 commands ("browsingContext.navigate"); of the DevTools commands the test modules send
 directly it knows Page.captureScreenshot, Page.navigate and
@@ -288,18 +289,39 @@ class Browser:
             "target": {"context": self.chrome_window}, "awaitPromise": False})
         self.dark = dark
 
-    def open(self, url, width=1000, height=800, dark=False):
-        """A new tab at url, the old one closed; waits for the page's load event."""
+    def open(self, url, width=1000, height=800, dark=False, beside=False):
+        """A new tab at url, the old one closed (or left open beside it, to come back to with
+        switch_to: returns it); waits for the page's load event."""
         old = self.session
         self.session = self.send("browsingContext.create", {"type": "tab"})["context"]
-        if old:
+        if old and not beside:
             self.send("browsingContext.close", {"context": old})
+            old = None
         self.console, self.requests = [], []
         self.send("browsingContext.setViewport", {"context": self.session, "viewport": {"width": width, "height": height},
                                                   "devicePixelRatio": 1})
         if dark != self.dark:
             self._set_colour_scheme(dark)
         self.send("browsingContext.navigate", {"context": self.session, "url": url, "wait": "complete"})
+        self.wait_for("document.readyState === 'complete'", timeout=30)
+        return old
+
+    def tab(self):
+        """The tab the other methods act on, for switch_to."""
+        return self.session
+
+    def switch_to(self, tab):
+        """Acts on another tab that open(beside=True) left open, brought to the front."""
+        self.session = tab
+        self.send("browsingContext.activate", {"context": tab})
+
+    def close_tab(self, tab):
+        self.send("browsingContext.close", {"context": tab})
+
+    def reload(self):
+        """The page loaded again in the same tab, as its reload button does: what the tab
+        keeps for itself (sessionStorage) stays. Waits for the new page's load event."""
+        self.send("browsingContext.reload", {"context": self.session, "wait": "complete"})
         self.wait_for("document.readyState === 'complete'", timeout=30)
 
     def evaluate(self, expression, timeout=30):

@@ -6,7 +6,8 @@ its link #learn/NAME; every lesson example runs in place and writes what its les
 every exercise, where its lesson places it, passes with its model answer and fails with each
 wrong one, saying which check failed and why and showing the learner's output beside the
 expected one; every prediction is right with its answer and says what it did to each wrong
-one; progress survives a reload; the regions, headings and labels a screen reader needs; no sideways scroll at 360 px.
+one; progress survives a reload; the regions, headings and labels a screen reader needs; no
+sideways scroll at 360 px.
 
     learn_test.py CHROMIUM PAGE_DIR SOURCE_DIR SCREENSHOT_DIR MODULE_DIR [PART_OF_A_TEST_NAME...]
 
@@ -174,8 +175,10 @@ def search_finds_names_first_and_says_when_nothing_matches(ctx):
     expect(len(find("")) == 31 and ctx.js(status) == "31 words.", ctx.js(status))
 
 
-def open_console(ctx, fragment="", fresh=False):
-    ctx.open(fragment, fresh=fresh)
+def open_console(ctx, fragment=""):
+    """The page with a console of its own: nothing kept from before (a tab opened later
+    goes on with the session of the one before)."""
+    ctx.open(fragment, fresh=True)
     ctx.show("console")
     ctx.wait(f"document.getElementById('console-log').textContent === {json.dumps(BANNER)}")
 
@@ -340,7 +343,7 @@ def every_lesson_example_runs_in_place_and_writes_what_its_lesson_shows(ctx):
 
 @test
 def a_lesson_example_runs_in_a_new_console_session_and_the_old_one_is_kept(ctx):
-    open_console(ctx, "#learn/lines", fresh=True)
+    open_console(ctx, "#learn/lines")
     ctx.js("document.getElementById('console-line').focus()")
     ctx.browser.type_text("7 ")  # a session of the learner's own: the example starts afresh
     ctx.browser.press("Enter", key_code=13, text="\r")
@@ -412,7 +415,12 @@ def check_answer(ctx, name, exercise, answer, keys=False):
     }})()""")
 
 
-PASSED = "Every check passed. Well done: this exercise is done."
+def passed(exercise):
+    """What the summary says when every check passed: each check line counts, each set of
+    inputs, and each thing asked of the answer's own lines."""
+    total = len(exercise["checks"]) + len(exercise["inputs"]) + \
+        sum(1 for key in ("lines", "prints", "stack", "alone", "uses", "avoids") if exercise.get(key) is not None)
+    return ("The check passed." if total == 1 else f"All {total} checks passed.") + " Well done: this exercise is done."
 
 
 @test
@@ -441,7 +449,7 @@ def every_exercise_passes_with_its_model_answer_and_fails_with_each_wrong_one(ct
             answers += 1
             checks += len(result["checks"])
             expected_rows = [["passed", c["line"], c["output"], c["output"]] for c in exercise["checks"]]
-            if result["checks"] != expected_rows or result["summary"] != PASSED:
+            if result["checks"] != expected_rows or result["summary"] != passed(exercise):
                 problems.append(f"{where}: the model answer gave {result}")
             for wrong in exercise["must_fail"]:
                 result = check_answer(ctx, name, exercise["id"], wrong["answer"])
@@ -452,14 +460,15 @@ def every_exercise_passes_with_its_model_answer_and_fails_with_each_wrong_one(ct
                     # The answer's own lines end the run: no check line runs, and the summary says why.
                     caught = result["summary"] == wrong["says"]
                 else:
-                    # The summary lists what failed ("check 2", "inputs 1", "uses"), and what the
-                    # lesson says catches this answer is among them, with its sentence (values
-                    # drawn anew at each check name values of their own).
-                    head, _, listed = result["summary"].rstrip(".").partition(" failed: ")
-                    caught = head.endswith("check" if head.startswith("1 ") else "checks") and \
+                    # The summary counts what passed of all that was checked, then lists what
+                    # failed ("check 2", "inputs 1", "uses"); what the lesson says catches this
+                    # answer is among them, with its sentence (values drawn anew at each check
+                    # name values of their own).
+                    head, _, listed = result["summary"].rstrip(".").partition(" passed. Failed: ")
+                    caught = re.fullmatch(r"\d+ of \d+ checks?", head) is not None and \
                         caught_by in listed.split(", ") and \
                         (caught_by.startswith("inputs") or wrong["says"] in result["reasons"])
-                named = set(result["summary"].rstrip(".").partition(" failed: ")[2].split(", "))
+                named = set(result["summary"].rstrip(".").partition(" passed. Failed: ")[2].split(", "))
                 # Each check shows the expected output beside the learner's; those whose output was
                 # wrong differ there, those that failed on the stack alone may not.
                 shown = all(c[2] == exercise["checks"][i]["output"] and (f"check {i + 1}" not in named or c[3] != c[2])
@@ -476,8 +485,13 @@ def every_exercise_passes_with_its_model_answer_and_fails_with_each_wrong_one(ct
 @test
 def a_failed_check_says_which_and_shows_both_outputs(ctx):
     ctx.open("#learn/subs", fresh=True)
+    cube = next(exercise for exercise in ctx.lessons()[4]["exercises"] if exercise["id"] == "cube")
     result = check_answer(ctx, "subs", "cube", ": CUBE DUP * ;")
-    expect(result["summary"] == "3 checks failed: check 1 stack, inputs 1, inputs 2.", result["summary"])
+    # Four things checked: the check line, two sets of inputs, and the stack the answer's own
+    # lines leave, which passes.
+    expect(result["summary"] == "1 of 4 checks passed. Failed: check 1 stack, inputs 1, inputs 2.", result["summary"])
+    own = ctx.js(f"[...{answer_box('subs', 'cube')}.closest('.exercise').querySelectorAll('.own-check')].map((r) => r.className)")
+    expect(own == ["own-check passed"], f"the answer's own checks: {own}")
     expect(result["checks"] == [["failed", "1 2 CUBE", " ok", " ok"]], f"checks {result['checks']}")
     # Each failure says in words what differed: the stack's names the values left, the
     # inputs' the values drawn and what the model answer writes for them.
@@ -487,12 +501,12 @@ def a_failed_check_says_which_and_shows_both_outputs(ctx):
     expect(result["own"] == "", f"own output {result['own']!r}")  # a definition writes nothing
     # Only some checks fail: those are named, and the others pass.
     result = check_answer(ctx, "subs", "cube", ": CUBE DUP DUP * * 100000 MOD ;")  # fractions are cut
-    expect(result["summary"] == "1 check failed: inputs 2.", result["summary"])
+    expect(result["summary"] == "3 of 4 checks passed. Failed: inputs 2.", result["summary"])
     ctx.shot("learn-cube-failed-light", "#lesson-subs .exercise:has(#exercise-subs-cube-answer)")
     # Lines that end the run leave no check to run, and the report says why.
     result = check_answer(ctx, "subs", "cube", ": CUBE DUP DUP * * ;\n1 0 /")
-    expect(result["summary"] == "Your lines ended the run at line 2: Division by zero, so nothing after them could run.",
-           result["summary"])
+    expect(result["summary"] == "Your lines ended the run: Division by zero, at line 2, column 5, so nothing after them "
+           "could run.", result["summary"])
     expect(result["own"] in (None, " ok\nERROR: Division by zero\n"), repr(result["own"]))
     expect([c[3] for c in result["checks"]] == [None], f"checks {result['checks']}")
     report = ctx.js(f"{answer_box('subs', 'cube')}.closest('.exercise').querySelector('.check-results .report')?.textContent")
@@ -504,7 +518,7 @@ def a_failed_check_says_which_and_shows_both_outputs(ctx):
     expect(result["checks"][0][3] == "ERROR: Word <CUBE> not found in dictionary", f"checks {result['checks']}")
     # A right answer with a line that tries it passes: the line counts for nothing.
     result = check_answer(ctx, "subs", "cube", ": CUBE DUP DUP * * ;\n3 CUBE .")
-    expect(result["summary"] == PASSED, result["summary"])
+    expect(result["summary"] == passed(cube), result["summary"])
     # Lines that never end are stopped, and the page says so.
     started = time.monotonic()
     result = check_answer(ctx, "subs", "cube", ENDLESS)
@@ -513,7 +527,7 @@ def a_failed_check_says_which_and_shows_both_outputs(ctx):
     expect(took < 10, f"stopped after {took:.1f} s")
     # The sandbox works again after it was stopped.
     result = check_answer(ctx, "subs", "cube", ": CUBE DUP DUP * * ;", keys=True)
-    expect(result["summary"] == PASSED, result["summary"])
+    expect(result["summary"] == passed(cube), result["summary"])
     ctx.shot("learn-cube-passed-light", "#lesson-subs .exercise:has(#exercise-subs-cube-answer)")
     # A prediction: what the learner typed, and what the line did.
     result = check_answer(ctx, "subs", "twice-twice", "10")
@@ -532,7 +546,7 @@ def progress_survives_a_reload(ctx):
     for exercise in lessons["loops"].values():
         if exercise["kind"] == "exercise":
             result = check_answer(ctx, "loops", exercise["id"], exercise["answer"], keys=True)
-            expect(result["summary"] == PASSED, result["summary"])
+            expect(result["summary"] == passed(exercise), result["summary"])
     check_answer(ctx, "subs", "cube", ": CUBE DUP * ;")  # checked, failed: kept, not done
     ctx.js("location.hash = '#learn/output'")
     ctx.js(f"{answer_box('output', 'say-what-it-is')}.focus()")

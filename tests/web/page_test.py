@@ -51,7 +51,29 @@ class Page:
         if not keep:
             base.forget_kept(self.ctx)
         self.browser.open(self.ctx.page_url(fragment), width=width, height=height, dark=dark)
-        self.wait("document.getElementById('console-log').textContent.startsWith('FORTH')")
+        self.wait_ready()
+
+    def wait_ready(self):
+        """Until the console has started: its session open or restored, nothing on its way."""
+        self.wait("document.getElementById('console-log').textContent.startsWith('FORTH') && "
+                  "document.getElementById('console-stop').disabled")
+
+    def open_beside(self, fragment="", width=1200, height=900, dark=False):
+        """The page in a second tab of the same browser, beside the one open (which goes on
+        running): returns that one, for switch_to."""
+        left = self.browser.open(self.ctx.page_url(fragment), width=width, height=height, dark=dark, beside=True)
+        self.wait_ready()
+        return left
+
+    def switch_to(self, tab):
+        self.browser.switch_to(tab)
+
+    def reload(self):
+        """The page loaded again in the same tab, as its reload button does."""
+        self.eval("1")
+        expect(not self.browser.console, f"console messages: {self.browser.console}")
+        self.browser.reload()
+        self.wait_ready()
 
     def show(self, view):
         """Opens a view of the page (learn, console, program, reference) with the top bar's button."""

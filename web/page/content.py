@@ -65,6 +65,22 @@ def lessons(out, cmark, directory):
     write_json(out, lesson_files.load_lessons(directory, cmark, table))
 
 
+# The help page's look: the page's colours, light or dark, links readable in both; code
+# blocks and tables wrap within a phone's width rather than scroll in a box that the
+# keyboard could not reach.
+HELP_STYLE = (
+    "body { max-width: 48rem; margin: 0 auto; padding: 1rem; font-family: system-ui, sans-serif;"
+    " line-height: 1.45; color: #1b1b1b; background: #fafafa; }"
+    " a { color: #0b57d0; }"
+    " pre, code { font-family: ui-monospace, 'DejaVu Sans Mono', 'Liberation Mono', monospace; }"
+    " pre { padding: 0.4rem 0.6rem; white-space: pre-wrap; overflow-wrap: anywhere; background: #f0f0f0; }"
+    " code { overflow-wrap: anywhere; }"
+    " table { border-collapse: collapse; } th, td { padding: 0.2rem 0.4rem; vertical-align: top;"
+    " border-bottom: 1px solid #8a8a8a; overflow-wrap: anywhere; }"
+    " @media (prefers-color-scheme: dark) { body { color: #e8e8e8; background: #121212; }"
+    " a { color: #8ab4f8; } pre { background: #000000; } }")
+
+
 def help_page(out, cmark, readme):
     body = subprocess.run([cmark, readme], capture_output=True, text=True, check=True).stdout
     title = html.escape(pathlib.Path(readme).read_text(encoding="utf-8").splitlines()[0].lstrip("# "))
@@ -73,8 +89,7 @@ def help_page(out, cmark, readme):
         '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
         '<meta name="color-scheme" content="light dark">\n'
         f'<title>{title}: help</title>\n<link rel="icon" href="data:,">\n'
-        '<style>body { max-width: 48rem; margin: 0 auto; padding: 1rem; font-family: system-ui, sans-serif;'
-        ' line-height: 1.45; } pre { overflow-x: auto; } table { display: block; overflow-x: auto; }</style>\n'
+        f'<style>{HELP_STYLE}</style>\n'
         f'</head>\n<body>\n<main>\n<p><a href="index.html">Back to the page</a></p>\n{body}</main>\n</body>\n</html>\n',
         encoding="utf-8")
 

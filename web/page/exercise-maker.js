@@ -24,12 +24,13 @@ function stackOf(run) {
 
 // fields: {title, task, answer, checks: text with one check line per line, inputs: ranges
 // and a check line to draw values into, as a lesson's inputs block has them (optional),
-// stack: whether the answer must leave the stack the model answer leaves, checkStacks: the
-// same after each check line, prints: whether the answer's lines must write what the
-// model's write, seed: fixes the values drawn (optional)}. A link holds no model answer,
-// so the values are drawn here, once, and each becomes a check line with what it writes
-// after the model answer. Resolves to {exercise, data} (data for "#exercise="), or rejects
-// with an Error that says what to change.
+// hint: a hint offered after a failed check (optional), stack: whether the answer must
+// leave the stack the model answer leaves, checkStacks: the same after each check line,
+// prints: whether the answer's lines must write what the model's write, seed: fixes the
+// values drawn (optional)}. A link holds no model answer, so the values are drawn here,
+// once, and each becomes a check line with what it writes after the model answer.
+// Resolves to {exercise, data} (data for "#exercise="), or rejects with an Error that says
+// what to change.
 export async function makeExercise(runAnswer, fields) {
     const title = fields.title.trim();
     const answer = normalise(fields.answer);
@@ -54,6 +55,8 @@ export async function makeExercise(runAnswer, fields) {
         && alone.state && Array.isArray(alone.state.subs) && alone.state.subs.length > 0) {
         exercise.trials = true;
     }
+    const hint = normalise(fields.hint ?? '').trim();
+    if (hint !== '') exercise.hint = hint;
     if (fields.prints) exercise.prints = alone.lines.map((line) => line.written).join('');
     if (fields.stack) exercise.stack = stackOf(alone);
     for (const line of lines) {
@@ -98,9 +101,11 @@ export function mountExerciseMaker(element, {runAnswer}) {
         box.setAttribute('wrap', 'off');
         return box;
     };
+    // One row each: the box, then its own label.
     const checkbox = (label, checked) => {
         const box = make('input', {type: 'checkbox', checked});
-        return {box, label: make('label', {className: 'maker-option'}, box, ` ${label}`)};
+        box.id = `exercise-maker-${++serial}`;
+        return {box, label: make('div', {className: 'maker-option'}, box, make('label', {htmlFor: box.id, textContent: label}))};
     };
 
     const title = make('input', {type: 'text', maxLength: 200});
@@ -108,6 +113,7 @@ export function mountExerciseMaker(element, {runAnswer}) {
     const answer = codeBox(4);
     const checks = codeBox(4);
     const inputs = codeBox(3);
+    const hint = make('textarea', {rows: 2});
     const stack = checkbox('The answer must leave the stack as the model answer leaves it', true);
     const checkStacks = checkbox('Each check line must leave the stack as it does after the model answer', false);
     const prints = checkbox('The answer’s own lines must write what the model answer’s write', false);
@@ -122,6 +128,7 @@ export function mountExerciseMaker(element, {runAnswer}) {
         field('Model answer', answer, 'Lines that solve it. They fill in what each check expects, and never go into the link.'),
         field('Check lines', checks, 'One line per check: each runs after an answer in a fresh engine, and must write what it writes after the model answer.'),
         field('Inputs (optional)', inputs, 'Values drawn at random into a check line: a range per line, such as “n whole -9 9” or “x fractional 0 5”, then “check {n} CUBE .”. Six lines are drawn when the link is made, each a check of its own.'),
+        field('Hint (optional)', hint, 'Offered to the learner after a check has failed.'),
         make('fieldset', {}, make('legend', {textContent: 'Also check'}), stack.label, checkStacks.label, prints.label),
         make('div', {className: 'bar'}, button), status, results);
     form.addEventListener('submit', (event) => event.preventDefault());
@@ -137,6 +144,7 @@ export function mountExerciseMaker(element, {runAnswer}) {
         try {
             const {exercise, data} = await makeExercise(runAnswer, {
                 title: title.value, task: task.value, answer: answer.value, checks: checks.value, inputs: inputs.value,
+                hint: hint.value,
                 stack: stack.box.checked, checkStacks: checkStacks.box.checked, prints: prints.box.checked});
             const base = doc.defaultView ? doc.defaultView.location.href.split('#')[0] : '';
             const link = `${base}#exercise=${data}`;
@@ -182,5 +190,5 @@ export function mountExerciseMaker(element, {runAnswer}) {
             button.disabled = false;
         }
     });
-    return {form, title, task, answer, checks, inputs, button, status, results};
+    return {form, title, task, answer, checks, inputs, hint, button, status, results};
 }

@@ -21,6 +21,7 @@
 //            its checks run, as the engine says what ran, and why
 //   alone    {words: [word], reason}: a word that must stand alone on a line of the
 //            answer, and run there
+//   hint     a hint offered after a failed check: text (a link's), or HTML (a lesson's)
 //   answer   the model answer (never in a link): inputs need it
 //   trials   (a link's; a lesson's comes from its model answer) the answer only defines
 //            subs, so a line that calls them is a trial
@@ -34,6 +35,7 @@
 // do ("lines", "error", "prints", "stack", "alone", "check N", "check N stack",
 // "inputs N", "uses", "avoids"), text says in words what differed, without giving away
 // what the task asks the learner to find.
+import {fromBase64, toBase64Url} from './base64url.js';
 
 export const LINK_LIMIT = 16 * 1024;  // characters of link data: a task and its checks, never a program
 const TITLE_LIMIT = 200;
@@ -238,12 +240,20 @@ async function withoutTrials(runAnswer, typed, trials) {
     }
 }
 
-function endedHow(run, count, lineNumber) {
+// An error as the engine gives it, in words: its message and where it happened (in a
+// sub's body, that is where the body stands), the line counted in the answer as typed.
+function errorText(error, lineNumber) {
+    return error.line === null ? error.message
+        : `${error.message}, at line ${lineNumber(error.line - 1)}, column ${error.column}`;
+}
+
+// lineNumber(index): the number, in the answer as typed, of the line the run ran at index.
+function endedHow(run, lineNumber) {
     if (run.failed) return `could not run: the engine failed (${run.failed})`;
     if (run.stopped) return 'ran for too long without ending (a loop that never ends?)';
     const last = run.lines[run.lines.length - 1];
-    if (last && last.error) return `ended the run at line ${lineNumber(run.lines.length - 1)}: ${last.error.message}`;
-    return `ended the run (QUIT) at line ${lineNumber(Math.min(run.lines.length, count) - 1)}`;
+    if (last && last.error) return `ended the run: ${errorText(last.error, lineNumber)}`;
+    return 'ended the run (QUIT)';
 }
 
 // What a run on drawn values did: what the part compared wrote (the check line, or else
@@ -327,7 +337,7 @@ export async function checkAnswer(runAnswer, exercise, answerText, options = {})
     let own = null;
     if (standsAlone) {
         if (!ranThrough(alone, count)) {
-            fail('error', `Your lines ${endedHow(alone, count, lineNumber)}, so nothing after them could run.`);
+            fail('error', `Your lines ${endedHow(alone, lineNumber)}, so nothing after them could run.`);
             return {passed: false, failures, own: null, checks, trials: trialLines,
                     ended: {output: alone.lines.map((line) => line.output).join(''), report: alone.report, stopped: alone.stopped}};
         }
@@ -446,15 +456,34 @@ export async function checkPrediction(runAnswer, prediction, typedText) {
     return {passed: failures.length === 0, failures, actual, run};
 }
 
-// A result in words: that every check passed, or each failure's text.
-export function summary(result) {
-    if (result.passed) return 'Every check passed.';
-    return `${plural(result.failures.length, 'check', 'checks')} failed. ${result.failures.map((failure) => failure.text).join(' ')}`;
+// What was checked, counted: each check line (with the stack it must leave, if any), each
+// set of inputs, and each thing the exercise asks of the answer's own lines (how many, what
+// they write, the stack they leave, the words that run, a word on a line of its own).
+// {passed, total}, passed the number of those with no failure.
+function tally(exercise, result) {
+    const own = ['lines', 'prints', 'stack', 'alone', 'uses', 'avoids']
+        .filter((key) => exercise[key] !== undefined && exercise[key] !== null);
+    const total = (exercise.checks || []).length + (exercise.inputs || []).length + own.length;
+    if (result.failures.some((failure) => failure.what === 'error')) return {passed: 0, total};
+    const failed = new Set(result.failures.map((failure) => failure.what.replace(/^(check \d+) stack$/, '$1')));
+    return {passed: total - failed.size, total};
+}
+
+// A result in words: that every check passed, how many did and which failed, or why none
+// could run. The failures are named as the lessons' wrong blocks name them.
+export function summary(exercise, result) {
+    const {passed, total} = tally(exercise, result);
+    if (result.passed) {
+        return `${total === 1 ? 'The check passed.' : `All ${total} checks passed.`} Well done: this exercise is done.`;
+    }
+    const ended = result.failures.find((failure) => failure.what === 'error');
+    if (ended) return ended.text;
+    return `${passed} of ${plural(total, 'check', 'checks')} passed. Failed: ${result.failures.map((failure) => failure.what).join(', ')}.`;
 }
 
 // ---- Links: #exercise=DATA, DATA the base64url (no padding) of the exercise as UTF-8 JSON.
 
-const FIELDS = new Set(['title', 'task', 'checks', 'stack', 'prints', 'lines', 'trials']);
+const FIELDS = new Set(['title', 'task', 'checks', 'stack', 'prints', 'lines', 'trials', 'hint']);
 const CHECK_FIELDS = new Set(['line', 'expect', 'stack']);
 const VALUE = /^-?[0-9][0-9.]*(?:e[+-][0-9]+)?$/;  // a value as . writes it
 
@@ -492,19 +521,14 @@ export function validateExercise(exercise) {
         return problem('its number of lines is not a whole number above 0');
     }
     if (exercise.trials !== undefined && exercise.trials !== true) return problem('its field “trials” is not true');
+    if (exercise.hint !== undefined && typeof exercise.hint !== 'string') return problem('its hint is not text');
     return null;
-}
-
-function toBase64Url(bytes) {
-    let binary = '';
-    for (const byte of bytes) binary += String.fromCharCode(byte);
-    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 }
 
 // DATA for "#exercise=DATA"; throws an Error if the exercise is not valid or too large.
 export function encodeExerciseLink(exercise) {
     const kept = {};
-    for (const key of ['title', 'task', 'checks', 'stack', 'prints', 'lines', 'trials']) {
+    for (const key of ['title', 'task', 'checks', 'stack', 'prints', 'lines', 'trials', 'hint']) {
         if (exercise[key] !== undefined && exercise[key] !== null && exercise[key] !== false) kept[key] = exercise[key];
     }
     kept.checks = (exercise.checks || []).map((check) => {
@@ -532,9 +556,7 @@ export function decodeExerciseLink(text) {
     }
     let exercise;
     try {
-        const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
-        const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
-        exercise = JSON.parse(new TextDecoder('utf-8', {fatal: true}).decode(bytes));
+        exercise = JSON.parse(new TextDecoder('utf-8', {fatal: true}).decode(fromBase64(text)));
     } catch (error) {
         throw new Error('This exercise link is damaged: its data does not read as an exercise. Was it cut or changed?');
     }

@@ -22,6 +22,11 @@ export function sideView() {
     return place.side;
 }
 
+// Whether the page is one screen of two panes (at 1024 px and wider).
+export function isWide() {
+    return wide.matches;
+}
+
 // Whether the view can be seen now.
 export function isShown(view) {
     return wide.matches ? place.side === view || place.work === view : place.last === view;

@@ -6,15 +6,17 @@
 // lines in a fresh engine, each hidden check line after them, values drawn anew at each
 // check), as tests/docs/exercises_test.mjs checks every model and wrong answer. Progress
 // (the exercises passed, the answers typed, the lesson open) stays in this browser's
-// localStorage, and nothing leaves the page. Tests: tests/web/learn_test.py.
+// localStorage, shared by the page's tabs, and nothing leaves the page.
+// Tests: tests/web/learn_test.py.
 import {enterLines} from './console.js';
 import {element, button} from './dom.js';
 import {makeExampleStepper} from './example-stepper.js';
+import {makeExerciseView} from './exercise-view.js';
+import {checkAnswer, checkPrediction} from './exercises.js';
 import {focusOnOpen, showView} from './layout.js';
 import forthLessons from './lessons.json';
-import {checkAnswer, checkPrediction} from './exercises.js';
-import {learnCodeBlock, learnSandbox, runAnswer, showSandboxRun} from './sandbox.js';
-import {load, save} from './storage.js';
+import {learnCodeBlock, runAnswer, showSandboxRun} from './sandbox.js';
+import {load, onKeptElsewhere, update} from './storage.js';
 
 export function mountTutorial() {
     const tutorial = document.getElementById('tutorial');
@@ -22,25 +24,44 @@ export function mountTutorial() {
     const lessonsElement = document.getElementById('lessons');
     const progressElement = document.getElementById('lesson-progress');
     const notFound = document.getElementById('lesson-not-found');
+    const menu = document.getElementById('lesson-menu');
     const storageKey = 'forth-tutorial';
     const views = new Map();  // name -> {lesson, section, heading, link}
     let current = null;
 
     // ---- Progress: {passed: {KEY: true}, answers: {KEY: text}, lesson: NAME}, KEY being
-    // NAME/ID, the lesson's name and the exercise's. A browser that keeps no storage (a
-    // private window may refuse it) still runs the tutorial.
+    // NAME/ID, the lesson's name and the exercise's (or prediction's), shared by
+    // every tab: each change is made to what is kept as it stands, so that two tabs never
+    // undo each other's work (an exercise passed stays passed; each keeps the answer typed
+    // last, in whichever tab), and a tab shows what another did without a reload. A browser
+    // that keeps no storage (a private window may refuse it) still runs the tutorial.
 
-    function loadProgress() {
-        const saved = load(storageKey, null, (value) => value !== null && typeof value === 'object');
-        if (saved) return {passed: saved.passed || {}, answers: saved.answers || {}, lesson: saved.lesson || null};
-        return {passed: {}, answers: {}, lesson: null};
+    const isProgress = (value) => value !== null && typeof value === 'object';
+    const blank = () => ({passed: {}, answers: {}, lesson: null});
+    const complete = (saved) => ({passed: saved.passed || {}, answers: saved.answers || {}, lesson: saved.lesson || null});
+
+    const progress = complete(load(storageKey, blank(), isProgress));
+    const exerciseViews = new Map();  // KEY -> its exercise view
+
+    function keepProgress(change) {
+        update(storageKey, blank(), isProgress, (saved) => {
+            const kept = complete(saved);
+            change(kept);
+            return kept;
+        });
     }
 
-    const progress = loadProgress();
-
-    function saveProgress() {
-        save(storageKey, progress);
-    }
+    // Another tab's progress: its exercises passed, and the answers typed there.
+    onKeptElsewhere(storageKey, isProgress, (saved) => {
+        if (!saved) return;
+        const kept = complete(saved);
+        for (const [name, view] of exerciseViews) {
+            if (kept.passed[name]) progress.passed[name] = true;
+            if (typeof kept.answers[name] === 'string') progress.answers[name] = kept.answers[name];
+            view.showKept(kept.answers[name], Boolean(kept.passed[name]));
+        }
+        showProgress();
+    });
 
     const keyOf = (lesson, exercise) => `${lesson.name}/${exercise.id}`;
     const exercisesOf = (lesson) => lesson.exercises.filter((exercise) => exercise.kind === 'exercise');
@@ -55,6 +76,26 @@ export function mountTutorial() {
     }
 
     // ---- Building the page's parts from the lessons.
+
+    // Inline code whose blanks at either end matter (` ok` is not `ok`): those blanks shown,
+    // as the blanks that end a line of code are.
+    function markCodeBlanks(body) {
+        for (const code of body.querySelectorAll(':not(pre) > code')) {
+            const [, lead, middle, trail] = /^( *)([^]*?)( *)$/.exec(code.textContent);
+            if (!lead && !trail) continue;
+            code.textContent = '';
+            for (const [part, blank] of [[lead, true], [middle, false], [trail, true]]) {
+                if (!part) continue;
+                if (!blank) {
+                    code.append(part);
+                    continue;
+                }
+                const blanks = element('span', 'end-blank', part);
+                blanks.title = part.length === 1 ? 'a blank' : `${part.length} blanks`;
+                code.append(blanks);
+            }
+        }
+    }
 
     // Each example of the lesson's HTML (its lines, its output and maybe its report, as
     // cmark made them) becomes a group with captions, Run here, Run in the console and Step.
@@ -101,125 +142,44 @@ export function mountTutorial() {
         });
     }
 
-    // ---- Exercises.
+    // ---- Exercises: each in the exercise view (exercise-view.js), checked by exercises.js by
+    // the rules the lesson files state (doc/lessons/README.md), which tests/docs/ holds every
+    // model and wrong answer to.
 
-    // The learner's lines checked by exercises.js, by the rules the lesson files state
-    // (doc/lessons/README.md) and tests/docs/ holds every model and wrong answer to: each
-    // check line after the lines in a fresh engine, and, where the exercise says so, what the
-    // lines themselves write and the stack they leave. Resolves to {answer: {output, gaveUp},
-    // checks: [{check, output}], result}: output null for a check line that did not run;
-    // result, checkAnswer's, whose failures say in words what differed.
-    async function runChecks(exercise, answerText) {
-        const result = await checkAnswer(runAnswer, exercise, answerText);
-        const answer = {output: result.own ?? result.ended?.output ?? '', gaveUp: Boolean(result.ended),
-                        report: result.ended?.report ?? ''};
-        const checks = result.checks.map((got, index) => ({check: exercise.checks[index],
-            output: got.got === null ? null : `${got.got}\n`, report: got.report || ''}));
-        return {answer, checks, result};
+    // What the learner types is kept, and a pass, in every tab.
+    function keeper(key) {
+        return {
+            onAnswer: (text) => {
+                progress.answers[key] = text;
+                keepProgress((kept) => {
+                    kept.answers[key] = text;
+                });
+            },
+            onPassed: () => {
+                progress.passed[key] = true;
+                keepProgress((kept) => {
+                    kept.passed[key] = true;
+                });
+                showProgress();
+            },
+        };
     }
 
-    function showChecks(parts, exercise, outcome) {
-        const {answer, checks, result} = outcome;
-        parts.results.textContent = '';
-        const failures = result.failures;
-        if (result.passed) {
-            parts.summary.textContent = 'Every check passed. Well done: this exercise is done.';
-        } else if (answer.gaveUp) {
-            parts.summary.textContent = failures.find((failure) => failure.what === 'error').text;
-        } else {
-            parts.summary.textContent = `${failures.length} ${failures.length === 1 ? 'check' : 'checks'} failed: `
-                + failures.map((failure) => failure.what).join(', ') + '.';
-        }
-        if (!result.passed && !answer.gaveUp) {
-            const reasons = element('ul', 'failures');
-            for (const failure of failures) reasons.append(element('li', null, failure.text));
-            parts.results.append(reasons);
-        }
-        parts.results.append(element('p', 'caption', 'Your lines wrote:'), learnCodeBlock(answer.output, 'code ran'));
-        if (answer.report) {
-            parts.results.append(element('p', 'caption', 'and reported:'),
-                learnCodeBlock(answer.report.replace(/\n$/, ''), 'code report'));
-        }
-        const list = element('ol', 'checks');
-        const failed = new Set(failures.map((failure) => failure.what));
-        checks.forEach((result, number) => {
-            const passed = result.output === `${result.check.output}\n` && !failed.has(`check ${number + 1} stack`);
-            const item = element('li', passed ? 'check passed' : 'check failed');
-            const head = element('p', 'check-head');
-            head.append(element('strong', 'verdict', passed ? '✓ Passed' : '✗ Failed'),
-                ` check ${number + 1}: `, element('code', null, result.check.line));
-            const pair = element('div', 'pair');
-            const expected = element('div');
-            expected.append(element('p', 'caption', 'Expected'), learnCodeBlock(result.check.output, 'code output'));
-            const got = element('div');
-            if (result.output === null) {
-                got.append(element('p', 'caption', 'Yours'), element('p', 'not-run', 'Not run: your lines had ended the run.'));
-            } else {
-                got.append(element('p', 'caption', 'Yours'), learnCodeBlock(result.output.replace(/\n$/, ''), 'code ran'));
-                if (result.report) {
-                    got.append(element('p', 'caption', 'and the check line reported:'),
-                        learnCodeBlock(result.report.replace(/\n$/, ''), 'code report'));
-                }
-                if (result.stopped) got.append(element('p', 'not-run', `Stopped after ${learnSandbox.timeLimit / 1000} seconds: it did not end.`));
-            }
-            pair.append(expected, got);
-            item.append(head, pair);
-            list.append(item);
-        });
-        parts.results.append(list);
-    }
-
-    // After a failed check a hint is offered; lines that pass only once the hint has been
-    // read and a check has failed again, so that the answer is not the first thing tried.
-    function offerHelp(parts, passed) {
-        if (passed) return;
-        parts.failures += 1;
-        parts.hintBox.hidden = false;
-        if (parts.hintBox.open && parts.failuresAfterHint === null) parts.failuresAfterHint = 0;
-        if (parts.failuresAfterHint !== null) parts.failuresAfterHint += 1;
-        parts.model.hidden = !(parts.failuresAfterHint !== null && parts.failuresAfterHint >= 1
-                               && parts.failures >= 2);
-    }
-
-    // One try at an exercise or a prediction: the answer is kept, the status says what is
-    // going on, and work() (resolving to whether it passed) shows the outcome.
-    async function attempt(lesson, exercise, parts, busy, work) {
-        if (parts.checking) return;
-        parts.checking = true;
+    function makeExercise(lesson, exercise) {
         const key = keyOf(lesson, exercise);
-        progress.answers[key] = parts.answer.value;
-        saveProgress();
-        parts.summary.textContent = busy;
-        const passed = await work();
-        parts.checking = false;
-        if (passed) {
-            progress.passed[key] = true;
-            saveProgress();
-            showProgress();
-        }
-        parts.section.classList.toggle('done', Boolean(progress.passed[key]));
-    }
-
-    function check(lesson, exercise, parts) {
-        return attempt(lesson, exercise, parts, 'Checking…', async () => {
-            const outcome = await runChecks(exercise, parts.answer.value);
-            showChecks(parts, exercise, outcome);
-            offerHelp(parts, outcome.result.passed);
-            return outcome.result.passed;
-        });
-    }
-
-    // A prediction: the learner types what the lines shown will write (or leave, or end the
-    // run with), then runs them, and sees both.
-    function predict(lesson, exercise, parts) {
-        return attempt(lesson, exercise, parts, 'Running…', async () => {
-            const result = await checkPrediction(runAnswer, exercise, parts.answer.value);
-            parts.summary.textContent = result.passed ? 'Right: that is what it did.' : result.failures[0].text;
-            parts.results.textContent = '';
-            parts.results.append(element('p', 'caption', 'It wrote:'),
-                learnCodeBlock(result.run.lines.map((line) => line.output).join(''), 'code ran'));
-            return result.passed;
-        });
+        const task = element('div', 'task');
+        task.innerHTML = exercise.task;  // made by cmark from the lesson, at build time
+        markCodeBlanks(task);
+        const hint = element('div');
+        hint.innerHTML = exercise.hint;  // written in the lesson, made by cmark at build time
+        markCodeBlanks(hint);
+        const view = makeExerciseView(exercise, {
+            id: `exercise-${lesson.name}-${exercise.id}`, heading: `Exercise: ${exercise.title}`, task,
+            answer: progress.answers[key] || '', rows: Math.max(3, exercise.answer.split('\n').length + 1),
+            hint, model: exercise.answer, done: Boolean(progress.passed[key]),
+        }, {check: (text) => checkAnswer(runAnswer, exercise, text), ...keeper(key)});
+        exerciseViews.set(key, view);
+        return view.section;
     }
 
     // What a prediction is about, for its input's label.
@@ -229,41 +189,57 @@ export function mountTutorial() {
         return 'Predict what it writes';
     }
 
-    function makeExercise(lesson, exercise) {
+    // A prediction: the learner types what the lines shown will write (or leave, or end the
+    // run with), then Run runs them and shows both.
+    function makePrediction(lesson, exercise) {
         const key = keyOf(lesson, exercise);
-        const predicting = exercise.kind === 'predict';
-        const idBase = `exercise-${lesson.name}-${exercise.id}`;
-        const section = element('section', predicting ? 'exercise prediction' : 'exercise');
-        const heading = element('h4', null, `${predicting ? 'Predict' : 'Exercise'}: ${exercise.title}`);
-        heading.id = `${idBase}-heading`;
+        const id = `exercise-${lesson.name}-${exercise.id}`;
+        const {onAnswer, onPassed} = keeper(key);
+        const section = element('section', 'exercise prediction');
+        const heading = element('h4', null, `Predict: ${exercise.title}`);
+        heading.id = `${id}-heading`;
         section.setAttribute('aria-labelledby', heading.id);
         const task = element('div', 'task');
         task.innerHTML = exercise.task;  // made by cmark from the lesson, at build time
-        const label = element('label', null, predicting ? predictionLabel(exercise) : 'Your lines');
-        label.htmlFor = `${idBase}-answer`;
+        markCodeBlanks(task);
+        const label = element('label', null, predictionLabel(exercise));
+        label.htmlFor = `${id}-answer`;
         const answer = element('textarea');
         answer.id = label.htmlFor;
-        answer.rows = predicting ? 2 : Math.max(3, exercise.answer.split('\n').length + 1);
+        answer.rows = 2;
         answer.spellcheck = false;
         answer.setAttribute('autocomplete', 'off');
         answer.setAttribute('autocapitalize', 'off');
-        answer.setAttribute('wrap', 'off');
         answer.value = progress.answers[key] || '';
-        const hint = element('p', 'hint', predicting
-            ? 'Run runs the lines above in a fresh engine and compares what they did with your prediction. Ctrl+Enter runs them too.'
-            : 'Check runs your lines in a fresh engine, then each check line after them, and compares what that line writes. Ctrl+Enter checks too.');
-        hint.id = `${idBase}-hint`;
-        answer.setAttribute('aria-describedby', hint.id);
+        const keys = element('p', 'hint', 'Run runs the lines above in a fresh engine and compares what they did ' +
+            'with your prediction. Ctrl+Enter runs them too.');
+        keys.id = `${id}-keys`;
+        answer.setAttribute('aria-describedby', keys.id);
         const summary = element('p', 'status');
         summary.setAttribute('role', 'status');
         const results = element('div', 'check-results');
-        const parts = {section, answer, summary, results, checking: false, failures: 0, failuresAfterHint: null};
-        const run = predicting ? () => predict(lesson, exercise, parts) : () => check(lesson, exercise, parts);
-        parts.check = button(predicting ? 'Run' : 'Check', run);
-        answer.addEventListener('input', () => {
-            progress.answers[key] = answer.value;
-            saveProgress();
-        });
+        let running = false;
+        async function run() {
+            if (running) return;
+            running = true;
+            onAnswer(answer.value);
+            summary.textContent = 'Running…';
+            results.textContent = '';
+            try {
+                const result = await checkPrediction(runAnswer, exercise, answer.value);
+                summary.textContent = result.passed ? 'Right: that is what it did.' : result.failures[0].text;
+                results.append(element('p', 'caption', 'It wrote:'),
+                    learnCodeBlock(result.run.lines.map((line) => line.output).join(''), 'code ran'));
+                if (result.passed) {
+                    section.classList.add('done');
+                    onPassed();
+                }
+            } catch (error) {
+                summary.textContent = `The lines could not run: ${error.message}`;
+            }
+            running = false;
+        }
+        answer.addEventListener('input', () => onAnswer(answer.value));
         answer.addEventListener('keydown', (event) => {
             if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
                 event.preventDefault();
@@ -272,27 +248,18 @@ export function mountTutorial() {
             }
         });
         const bar = element('div', 'bar');
-        bar.append(parts.check);
-        section.append(heading, task, label, answer, hint, bar, summary, results);
-        if (!predicting) {
-            const model = element('details', 'model');
-            model.append(element('summary', null, 'Show lines that pass'), learnCodeBlock(exercise.answer, 'code'));
-            model.hidden = true;
-            const hintBox = element('details', 'exercise-hint');
-            const hintText = element('div');
-            hintText.innerHTML = exercise.hint;  // written in the lesson, made by cmark at build time
-            hintBox.append(element('summary', null, 'Show a hint'), hintText);
-            hintBox.hidden = true;
-            hintBox.addEventListener('toggle', () => {
-                if (hintBox.open && parts.failuresAfterHint === null) parts.failuresAfterHint = 0;
-            });
-            Object.assign(parts, {model, hintBox});
-            section.append(hintBox, model);
-        }
+        bar.append(button('Run', run));
+        section.append(heading, task, label, answer, keys, bar, summary, results);
         if (progress.passed[key]) {
             section.classList.add('done');
-            summary.textContent = predicting ? 'You have made this prediction before.' : 'You have done this exercise before.';
+            summary.textContent = 'You have made this prediction before.';
         }
+        exerciseViews.set(key, {
+            showKept(text, done) {
+                if (text !== undefined && text !== answer.value && document.activeElement !== answer) answer.value = text;
+                if (done) section.classList.add('done');
+            },
+        });
         return section;
     }
 
@@ -312,8 +279,10 @@ export function mountTutorial() {
         const body = element('div', 'lesson-body');
         body.innerHTML = lesson.html;  // made by cmark from the lesson, at build time
         enhanceExamples(body, lesson);
+        markCodeBlanks(body);
         for (const exercise of lesson.exercises) {
-            body.querySelector(`.exercise-place[data-exercise="${exercise.id}"]`).replaceWith(makeExercise(lesson, exercise));
+            body.querySelector(`.exercise-place[data-exercise="${exercise.id}"]`)
+                .replaceWith(exercise.kind === 'predict' ? makePrediction(lesson, exercise) : makeExercise(lesson, exercise));
         }
         section.append(heading, body);
         const steps = element('nav', 'lesson-steps');
@@ -341,8 +310,11 @@ export function mountTutorial() {
         current = view;
         view.section.hidden = false;
         view.link.setAttribute('aria-current', 'page');
+        document.title = `${view.lesson.title} · forth: try it in the browser`;
         progress.lesson = name;
-        saveProgress();
+        keepProgress((kept) => {
+            kept.lesson = name;
+        });
         if (moveFocus) {
             showView('learn');
             view.heading.scrollIntoView({block: 'start'});
@@ -365,6 +337,7 @@ export function mountTutorial() {
         notFound.hidden = views.has(name);
         if (!views.has(name)) {
             notFound.textContent = `There is no lesson called “${name}”. The lessons are listed above.`;
+            menu.open = true;
             if (moveFocus) {
                 showView('learn');
                 tutorial.scrollIntoView({block: 'start'});

@@ -2,31 +2,27 @@
 // base64url, then &run to run it when the link is opened. Owns reading such a link,
 // keeping the address up to date with the editor (lazily: a large program is not encoded
 // again at every keystroke). Copy link is the program part's. Tests: tests/web/.
+import {fromBase64, toBase64Url} from './base64url.js';
 
-export function encodeProgram(text) {
-    let binary = '';
-    for (const byte of new TextEncoder().encode(text)) binary += String.fromCharCode(byte);
-    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+function encodeProgram(text) {
+    return toBase64Url(new TextEncoder().encode(text));
 }
 
 // The program's text, or null when the fragment holds none that can be read. Besides
 // base64url, the standard alphabet (+ and /, = padding) is taken too, as other tools write
 // it, and so is either one percent-encoded, as some mail and chat programs pass links on.
-export function decodeProgram(encoded) {
+function decodeProgram(encoded) {
     try {
         encoded = decodeURIComponent(encoded);
     } catch (error) {
         return null;
     }
     if (!/^[A-Za-z0-9_+/-]*={0,2}$/.test(encoded)) return null;
-    let binary;
     try {
-        binary = atob(encoded.replace(/=+$/, '').replace(/-/g, '+').replace(/_/g, '/'));
+        return new TextDecoder().decode(fromBase64(encoded));
     } catch (error) {
         return null;
     }
-    const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
-    return new TextDecoder().decode(bytes);
 }
 
 export function readFragment() {

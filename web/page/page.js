@@ -1,19 +1,18 @@
 // The page's start-up, and the keys that act across its parts. Each part is a module of
 // its own, which imports what it uses from the others and shares no global: the output
-// screens (screen.js), engines in workers (runner.js), the address (links.js), what the
-// browser keeps (storage.js), the state panel (state-panel.js), stepping's narration
-// (stepping.js), the program part (program.js), the console (console.js), the
+// screens (screen.js), the client of an engine in a worker (engine-client.js), the address
+// (links.js), what the browser keeps (storage.js), the state panel (state-panel.js), the
+// stepper (stepper.js), the program part (program.js), the console (console.js), the
 // tutorial and word reference with the sandbox they run in (learn.js, reference.js,
-// sandbox.js), an example stepped in place (example-stepper.js), exercises shared as links
-// (shared-exercise.js with exercises.js and exercise-maker.js), and the views the top bar
-// switches (layout.js). esbuild bundles them with their data into the one script the page
+// sandbox.js), the exercise view (exercise-view.js) with the checks (exercises.js),
+// exercises shared as links (shared-exercise.js, exercise-maker.js), and the views the top
+// bar switches (layout.js). esbuild bundles them with their data into the one script the page
 // loads, which works from file:// (see web/page/CMakeLists.txt). Tests: tests/web/.
-import {consoleActive, startSession, stepConsole, stopSession} from './console.js';
+import {consoleActive, resumeConsole, stepConsole, stopSession} from './console.js';
 import {byId} from './dom.js';
-import forthExamples from './examples.json';
 import {focusOnOpen, isShown, showView, sideView} from './layout.js';
 import {mountTutorial} from './learn.js';
-import {keptProgram, openFromAddress, programActive, revealLinkNote, showProgram, stepProgram, stopProgram} from './program.js';
+import {openFromAddress, programActive, revealLinkNote, startProgram, stepProgram, stopProgram} from './program.js';
 import {mountReference} from './reference.js';
 import {openShared} from './shared-exercise.js';
 import {onStorageTrouble} from './storage.js';
@@ -59,15 +58,11 @@ document.querySelector('.skip-link').addEventListener('click', (event) => {
 focusOnOpen('console', byId('console-line'));
 focusOnOpen('program', byId('program'));
 focusOnOpen('reference', byId('word-search'));
-// A link to a program opens the program beside the tutorial. A link that cannot be read
-// leaves the editor empty, not with an example as if the link had worked. Without a link,
-// the program of the last visit, or the first example.
-if (openFromAddress()) {
+// A link to a program opens the program beside the tutorial; the program the learner had
+// stays in the list.
+if (startProgram()) {
     showView('program');
     revealLinkNote();
-} else {
-    const kept = keptProgram();
-    showProgram(kept !== null ? kept : forthExamples.length > 0 ? forthExamples[0].text : '');
 }
 window.addEventListener('hashchange', () => {
     if (openFromAddress()) {
@@ -75,7 +70,7 @@ window.addEventListener('hashchange', () => {
         revealLinkNote();
     }
 });
-startSession();
+resumeConsole();
 mountReference();
 mountTutorial();
 // An exercise shared as a link (#exercise=) or the form to make one (#make); a side pane

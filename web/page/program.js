@@ -1,21 +1,24 @@
 // The program part: the editor with its examples and the marks laid under its text, Run
 // and Stop, the output (the exact bytes, or each line followed by its output, as typed at
 // the console), the error report, and the state panel under them. A program runs a line
-// at a time in its own runner (so stopping it leaves the console's session alone), which
+// at a time in its own engine (so stopping it leaves the console's session alone), which
 // gives the same bytes as a whole run and says where each line's output begins. Stepping
 // through it a token at a time too: the engine stops with the next token waiting (see
 // worker.js: {program, step}, {step}); after each step the token is marked in the source
 // text and in the editor, the state panel shows the stacks as that token will find them,
 // and the output is what the run has written so far, byte for byte what a whole run
-// writes; stepping.js words the status. Tests: tests/web/.
+// writes; the stepper (stepper.js) words the status. The program is the tab's own: a
+// reload keeps it, a new tab starts from the newest, and neither an example chosen nor a
+// link opened replaces it without a way back. Tests: tests/web/.
 import {byId} from './dom.js';
+import {EngineClient} from './engine-client.js';
 import forthExamples from './examples.json';
+import {isWide} from './layout.js';
 import {followInAddress, readFragment} from './links.js';
-import {Runner} from './runner.js';
 import {Screen, showReport} from './screen.js';
 import {placeOf, StatePanel} from './state-panel.js';
-import {describeMove, describeStep, makeStepDock} from './stepping.js';
-import {load, save} from './storage.js';
+import {Stepper} from './stepper.js';
+import {load, loadForTab, save, saveForTab} from './storage.js';
 
 const editor = byId('program');
 const editorMarks = byId('editor-marks');
@@ -32,17 +35,30 @@ const transcript = new Screen(byId('output-transcript'));
 const runReport = byId('run-report');
 const programPanel = new StatePanel(byId('program-state'), 'State of the program\'s run', 'Program');
 const address = followInAddress(() => editor.value);
-// Actions called only once the module has run: each names a function declared below.
-const programDock = makeStepDock(byId('program-part'), 'Program', {
-    step: () => stepProgram(),
-    rest: () => runProgramOn('all', 'Running…'),
-    stop: () => stopProgram(),
-    restLabel: 'Continue',
-});
+const engine = new EngineClient();
+// Hooks called only once the module has run: each names a function declared below.
+const stepper = new Stepper(engine, programPanel,
+    {container: byId('program-part'), name: 'Program', rest: 'all', restLabel: 'Continue', stop: () => stopProgram()}, {
+        onOutput: (piece) => showOutput(piece),
+        onEcho: (line) => showEcho(line),
+        narrate: (text) => {
+            runStatus.textContent = `Stepping. ${text} Step (F10) runs it; the editor is read-only until the run ends or is stopped.`;
+            // The narration in view, beside the buttons (a phone has the dock for it).
+            if (isWide()) runStatus.scrollIntoView({block: 'nearest'});
+        },
+        onStep: (answer) => {
+            output.flush();
+            transcript.flush();
+            const state = answer.state;
+            showEditorMarks(state && state.token ? editorRanges(state, state.token, 'token') : []);
+        },
+        onFinish: (answer) => programAnswered(answer),
+        onChange: () => updateProgramButtons(),
+    });
 let runStarted = 0;
 let programLines = [];       // the lines of the run shown, as the editor held them
-let programStepping = false;  // a run stepped through is open, waiting for the next step
 let lineBegun = null;        // the number (from 0) of the program's line begun last in this run
+let runId = 0;               // the run shown: an answer for an earlier one is dropped
 
 // ---- Running
 
@@ -55,23 +71,33 @@ function linesOf(text) {
 }
 
 function updateProgramButtons() {
-    const busy = programRunner.busy;
-    if (!programStepping) programDock.hide();
+    const busy = engine.busy;
+    const stepping = stepper.stepping;
     const stopHadFocus = document.activeElement === stopButton;
-    stopButton.disabled = !(busy || programStepping);
+    stopButton.disabled = !(busy || stepping);
     stepButton.disabled = busy;
-    stepLineButton.disabled = busy || !programStepping;
-    continueButton.disabled = busy || !programStepping;
+    stepLineButton.disabled = busy || !stepping;
+    continueButton.disabled = busy || !stepping;
+    editor.readOnly = stepping;  // the marks stand for the text that runs
     if (stopButton.disabled && stopHadFocus) runButton.focus();
+}
+
+function showOutput(piece) {
+    output.add(piece);
+    transcript.add(piece);
+}
+
+function showEcho(line) {
+    lineBegun = line;
+    transcript.addMarked(`${programLines[line]}\n`, 'echo');
 }
 
 // A new run of what the editor holds: the screens, marks and report of the last one cleared.
 function beginProgramRun(status) {
-    if (programRunner.busy || programStepping) programRunner.stop();
+    if (!stepper.stop() && engine.busy) engine.stop();
+    runId += 1;
     address.keepPending();
     programLines = linesOf(editor.value);
-    programStepping = false;
-    editor.readOnly = false;
     output.clear();
     transcript.clear();
     showReport(runReport, '');
@@ -79,34 +105,36 @@ function beginProgramRun(status) {
     runStatus.textContent = status;
     runStarted = performance.now();
     lineBegun = null;
-    lastStep = null;
     programPanel.show(null, '');
 }
 
-function runProgram() {
+async function runProgram() {
     beginProgramRun('Running…');
-    programRunner.send({program: programLines, step: false});
+    const mine = runId;
+    const waiting = engine.program(programLines, false, {onOutput: showOutput, onEcho: showEcho});
     updateProgramButtons();
+    const answer = await waiting;
+    if (mine === runId && !answer.stopped) programAnswered(answer);
 }
 
 function stopProgram() {
-    if (!programRunner.busy && !programStepping) return;
-    const wasBusy = programRunner.busy;
-    programRunner.stop();
+    const stepped = stepper.stepping;
+    if (!engine.busy && !stepped) return;
+    const wasBusy = engine.busy;
+    // The engine ends with its worker: the stepper shows the state of its last step.
+    if (!stepper.stop()) engine.stop();
+    runId += 1;
     output.flush(true);
     transcript.flush(true);
-    programStepping = false;
-    editor.readOnly = false;
     updateProgramButtons();
     const seconds = ((performance.now() - runStarted) / 1000).toFixed(1);
-    runStatus.textContent = wasBusy
-        ? `Stopped after ${seconds} s: the run was ended, and a fresh engine is ready.`
-        : 'Stopped: the run stepped through was ended, and a fresh engine is ready.';
-    // The engine ended with its worker: its last state is the last step's, if one was taken.
-    if (lastStep) {
-        programPanel.show(lastStep, 'As the run was at its last step, before it was stopped.');
-        showEditorMarks(lastStep.token ? editorRanges(lastStep, lastStep.token, 'token') : []);
-    } else {
+    runStatus.textContent = stepped
+        ? 'Stopped: the run stepped through was ended, and a fresh engine is ready.'
+        : `Stopped after ${seconds} s: the run was ended, and a fresh engine is ready.`;
+    const last = stepper.lastStep;
+    if (stepped && last) {
+        showEditorMarks(last.token ? editorRanges(last, last.token, 'token') : []);
+    } else if (wasBusy) {
         programPanel.show(null, 'Stopped while it ran without steps: the engine gave no state on the way.');
     }
 }
@@ -131,40 +159,28 @@ function showProgramEnd(result) {
         programPanel.show(state, 'As the run left it when it ended.');
         showEditorMarks([]);
     }
-    // An error before any token of its line ran (the line did not fit in the source text):
-    // the line itself is what failed, and the stored text does not hold it.
-    if (state && state.error && !state.token && lineBegun !== null && linesOf(editor.value).join('\n') === programLines.join('\n')) {
+    // A line that did not fit in the source text failed before any token of it ran: the
+    // line itself is what failed, and the stored text does not hold it.
+    if (result.fit === false && lineBegun !== null && linesOf(editor.value).join('\n') === programLines.join('\n')) {
         showEditorMarks([lineRange(lineBegun, 'failing')]);
         programPanel.note.textContent = `The error came before any token of line ${lineBegun + 1} ran: ` +
             'that line is marked in the program. It is not in the source text, which was left as it was.';
     }
+    // A failed run's report in view, where the output may have pushed it out of sight.
+    if (result.report) runReport.scrollIntoView({block: 'nearest'});
 }
 
-const programRunner = new Runner(
-    (piece) => {
-        output.add(piece);
-        transcript.add(piece);
-    },
-    (result) => {
-        output.flush(true);
-        transcript.flush(true);
-        if (result.failed || result.refused || result.ended) {
-            programStepping = false;
-            editor.readOnly = false;
-        }
-        updateProgramButtons();
-        if (result.failed) {
-            runStatus.textContent = `The engine failed: ${result.failed}`;
-        } else if (result.ended) {
-            showProgramEnd(result);
-        } else if (programStepping) {
-            showProgramStep(result.state);
-        }
-    },
-    (line) => {
-        lineBegun = line;
-        transcript.addMarked(`${programLines[line]}\n`, 'echo');
-    });
+// The answer that ends a run, stepped or not.
+function programAnswered(answer) {
+    output.flush(true);
+    transcript.flush(true);
+    updateProgramButtons();
+    if (answer.failed) {
+        runStatus.textContent = `The engine failed: ${answer.failed}`;
+    } else if (answer.ended) {
+        showProgramEnd(answer);
+    }
+}
 
 // ---- Which output shows: the exact bytes, or each line before its output. Both screens
 // get every piece, so the choice changes the view at once; the browser remembers it.
@@ -276,7 +292,7 @@ function isExample(text) {
     return forthExamples.some((e) => e.text === text);
 }
 
-export function showProgram(text) {
+function showProgram(text) {
     editor.value = text;
     showEditorMarks([]);
     const example = forthExamples.find((e) => e.text === text);
@@ -306,43 +322,72 @@ for (const example of forthExamples) {
     exampleChoice.append(option);
 }
 
-// An example takes the editor's place; a program typed there stays in the list, to be
-// chosen again, rather than be lost without a word.
+// A program typed in the editor, about to be replaced (by an example, or a link's): it
+// stays in the list, to be chosen again, rather than be lost without a word.
+function keepTyped(replacement) {
+    const current = editor.value;
+    if (current.trim() === '' || isExample(current) || current === replacement) return;
+    typedProgram = current;
+    if (!typedOption.isConnected) exampleChoice.options[0].after(typedOption);
+    runStatus.textContent = 'Your program is kept: choose "Your program, as you left it" in the list to get it back.';
+    keepProgram();
+}
+
 exampleChoice.addEventListener('change', () => {
     if (exampleChoice.value === typedOption.value) {
         showProgram(typedProgram);
         address.keep();
+        keepProgram();
         return;
     }
     const example = forthExamples.find((e) => e.name === exampleChoice.value);
     if (!example) return;
-    const current = editor.value;
-    if (current.trim() !== '' && !isExample(current)) {
-        typedProgram = current;
-        if (!typedOption.isConnected) exampleChoice.options[0].after(typedOption);
-        runStatus.textContent = 'Your program is kept: choose "Your program, as you left it" in the list to get it back.';
-    }
+    keepTyped(example.text);
     showProgram(example.text);
     address.keep();
+    keepProgram();
 });
 
-// The editor's text is kept in this browser too, for the next visit without a link.
+// The editor's text is the tab's own, kept in this browser for a reload and for the next
+// visit without a link, with the program typed before an example or a link replaced it.
 const programKey = 'forth-program';
 let programTimer = null;
 
 function keepProgram() {
     clearTimeout(programTimer);
     programTimer = null;
-    save(programKey, editor.value);
+    saveForTab(programKey, {text: editor.value, typed: typedProgram});
 }
 
-// The program of the last visit, or null.
-export function keptProgram() {
-    return load(programKey, null, (value) => typeof value === 'string');
+// {text, typed}; an earlier page kept the text alone.
+function keptPrograms() {
+    const kept = loadForTab(programKey, null, (value) => typeof value === 'string'
+        || (value !== null && typeof value === 'object' && typeof value.text === 'string'
+            && (value.typed === null || typeof value.typed === 'string')));
+    return typeof kept === 'string' ? {text: kept, typed: null} : kept;
 }
 
-window.addEventListener('pagehide', () => {
+// Puts the program of the tab's last visit (or the newest of any tab's) back in the
+// editor, with the one it had kept; false when none was kept.
+function showKeptProgram() {
+    const kept = keptPrograms();
+    if (kept === null) return false;
+    if (kept.typed !== null && kept.typed.trim() !== '') {
+        typedProgram = kept.typed;
+        exampleChoice.options[0].after(typedOption);
+    }
+    showProgram(kept.text);
+    return true;
+}
+
+// Kept at once when the tab is left (another tab opened may start from it) or closed.
+function keepPendingProgram() {
     if (programTimer !== null) keepProgram();
+}
+
+window.addEventListener('pagehide', keepPendingProgram);
+document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') keepPendingProgram();
 });
 
 editor.addEventListener('input', () => {
@@ -386,37 +431,20 @@ byId('copy-link').addEventListener('click', async () => {
 
 // ---- Stepping
 
-let lastStep = null;  // the state before the last step, to tell what the step did
-
 export function stepProgram() {
-    if (programRunner.busy) return;
-    if (programStepping) {
-        programRunner.send({step: 1});
+    if (engine.busy) return;
+    if (stepper.stepping) {
+        stepper.step();
     } else {
         beginProgramRun('Stepping…');
-        lastStep = null;
-        programStepping = true;
-        editor.readOnly = true;  // the marks stand for the text that runs
-        programRunner.send({program: programLines, step: true});
+        stepper.begin({kind: 'program', lines: programLines, step: true});
     }
-    updateProgramButtons();
 }
 
 function runProgramOn(how, status) {
-    if (programRunner.busy || !programStepping) return;
+    if (engine.busy || !stepper.stepping) return;
     runStatus.textContent = status;
-    programRunner.send({step: how});
-    updateProgramButtons();
-}
-
-
-function showProgramStep(state) {
-    programDock.show(state);
-    programPanel.show(state, 'Before the marked token runs: the stacks as it will find them.');
-    showEditorMarks(state && state.token ? editorRanges(state, state.token, 'token') : []);
-    runStatus.textContent = `Stepping. ${describeMove(lastStep, state)}${describeStep(state)} ` +
-        'Step (F10) runs it; the editor is read-only until the run ends or is stopped.';
-    lastStep = state;
+    stepper.runOn(how);
 }
 
 stepButton.addEventListener('click', stepProgram);
@@ -425,7 +453,7 @@ continueButton.addEventListener('click', () => runProgramOn('all', 'Running…')
 
 // Whether a run is going on or being stepped through (Escape stops it).
 export function programActive() {
-    return programRunner.busy || programStepping;
+    return engine.busy || stepper.stepping;
 }
 
 export {stopProgram};
@@ -438,7 +466,8 @@ export function revealLinkNote() {
 }
 
 // The program a #p= link holds, run when it says &run; a link that cannot be read leaves
-// the editor as it is and says so. False when the address holds no such link.
+// the editor as it is and says so. The program the editor held stays in the list. False
+// when the address holds no such link.
 export function openFromAddress() {
     const link = readFragment();
     badLink = false;
@@ -448,9 +477,20 @@ export function openFromAddress() {
         return true;
     }
     if (link.text === null) return false;
+    keepTyped(link.text);
     showProgram(link.text);
+    keepProgram();
     if (link.run) runProgram();
     return true;
+}
+
+// The editor at the start: the tab's program of its last visit (or the newest of any tab),
+// else the first example; then the program of a link, if the address holds one, in its
+// place (a link that cannot be read leaves the editor empty rather than seem to have
+// worked with an example). True when the address held a link.
+export function startProgram() {
+    if (!showKeptProgram() && !readFragment().given) showProgram(forthExamples.length > 0 ? forthExamples[0].text : '');
+    return openFromAddress();
 }
 
 showView(rememberedView());

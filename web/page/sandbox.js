@@ -1,61 +1,29 @@
-// The sandbox the tutorial (learn.js) and the word reference (reference.js) run code in: an
-// engine in a worker of its own (the page's worker.js, started from the same code as the
-// runners of the page's parts), so that neither the program's run nor the console's
-// session is touched, and a run that never ends is stopped after a time limit. Also how
-// both show code and output: exactly as written, every blank at a line's end made visible.
-// Each run is a fresh session fed a line at a time, which gives the same bytes as a whole
-// run (tests/web/browser_test.py checks that), and tells what each line wrote on its own.
+// The sandbox the tutorial (learn.js), the word reference (reference.js) and the exercises
+// run code in: an engine of its own (an engine client, engine-client.js), so that neither
+// the program's run nor the console's session is touched, and a run that never ends is
+// stopped after a time limit. Also how they show code and output: exactly as written,
+// every blank at a line's end made visible. Each run is a fresh session fed a line at a
+// time, which gives the same bytes as a whole run (tests/web/browser_test.py checks that),
+// and the engine tells what each line did on its own.
 // Invariant: one session at a time per sandbox, in the order asked. Tests: tests/web/learn_test.py.
-import {workerUrl} from './runner.js';
+import {EngineClient} from './engine-client.js';
 
 class LearnSandbox {
-    // timeLimit: milliseconds a session may take before its worker is ended.
+    // timeLimit: milliseconds a session may take before its engine is ended.
     constructor(timeLimit) {
         this.timeLimit = timeLimit;
         this.queue = Promise.resolve();
-        this.worker = null;  // started by the first request: most visits run nothing here
-    }
-
-    spawn() {
-        const worker = new Worker(workerUrl());
-        this.worker = worker;
-        this.pending = null;  // {resolve, pieces} of the request waiting for its answer
-        worker.onmessage = (event) => {
-            const message = event.data;
-            if (worker !== this.worker || !this.pending) return;  // from a worker that was ended
-            if (message.output) {
-                this.pending.pieces.push(message.output);
-                return;
-            }
-            const {resolve, pieces} = this.pending;
-            this.pending = null;
-            resolve({...message, pieces});
-        };
-        worker.onerror = (event) => {
-            event.preventDefault();
-            if (worker !== this.worker || !this.pending) return;
-            const {resolve, pieces} = this.pending;
-            this.pending = null;
-            resolve({failed: event.message || 'the engine could not start', pieces});
-        };
-    }
-
-    request(message) {
-        if (!this.worker) this.spawn();
-        return new Promise((resolve) => {
-            this.pending = {resolve, pieces: []};
-            this.worker.postMessage(message);
-        });
+        this.engine = new EngineClient();  // its worker starts with the first run: most visits run nothing here
     }
 
     // Runs text as lines typed one after the other at a fresh interpreter (a newline that
-    // ends the text ends its last line). Resolves to {lines: [{line, output, written,
-    // wordsRun, error, fit}], ended, status, report, state, stopped, failed}: each line that
-    // ran, what it wrote (the banner is not part of any) and what the engine recorded for it
-    // (a line stopped or failed has none of that), then how the session stood after the last
-    // of them (state: the engine's, as the state panel shows it; null when none came);
-    // stopped when it ran past the time limit. Lines after the one that ended the run are
-    // not run.
+    // ends the text ends its last line). Resolves to {lines, ended, status, report, error,
+    // state, stopped, failed}: lines, each line that ran with the engine's answer for it
+    // ({line, output and written as text: what the line wrote, the banner not part of any,
+    // and what its words wrote; and the engine's other fields}); then how the session stood
+    // after the last of them (error: the one that ended it, as the engine gives it; state:
+    // the engine's, as the state panel shows it; null when none came); stopped when it ran
+    // past the time limit. Lines after the one that ended the run are not run.
     run(text) {
         const result = this.queue.then(() => this.session(text));
         this.queue = result.catch(() => {});
@@ -65,31 +33,16 @@ class LearnSandbox {
     async session(text) {
         const lines = text.replace(/\r\n?/g, '\n').replace(/\n$/, '').split('\n');
         const decoder = new TextDecoder();
-        const decode = (pieces, last) => pieces.map((piece) => decoder.decode(piece, {stream: true})).join('')
-            + (last ? decoder.decode() : '');
-        let timedOut = false;
-        const timer = setTimeout(() => {
-            timedOut = true;
-            this.worker.terminate();
-            this.worker = null;
-            const pending = this.pending;
-            this.pending = null;
-            if (pending) pending.resolve({stopped: true, pieces: pending.pieces});
-        }, this.timeLimit);
+        const timer = setTimeout(() => this.engine.stop(), this.timeLimit);
         const ran = [];
-        let answer = await this.request({start: true});
+        let answer = await this.engine.start();
         try {
             for (const line of lines) {
                 if (answer.ended || answer.failed || answer.stopped) break;
-                answer = await this.request({line, withState: true});
-                const one = {line, output: decode(answer.pieces, answer.ended || answer.stopped)};
-                // What the engine recorded for the line: what its words wrote, the words that
-                // ran, the error that ended the run there (none for a line stopped or failed).
-                if (answer.wordsRun) {
-                    Object.assign(one, {written: new TextDecoder().decode(answer.written), wordsRun: answer.wordsRun,
-                                        error: answer.error, fit: answer.fit});
-                }
-                ran.push(one);
+                answer = await this.engine.line(line);
+                const last = answer.ended || answer.stopped || answer.failed;
+                ran.push({...answer, line, output: decoder.decode(answer.output, {stream: !last}),
+                          written: answer.written ? new TextDecoder().decode(answer.written) : ''});
             }
         } finally {
             clearTimeout(timer);
@@ -97,15 +50,27 @@ class LearnSandbox {
         // A session left open is ended by the next one's start.
         const ended = Boolean(answer.ended);
         return {lines: ran, ended, status: ended ? answer.status : null, report: answer.report || '',
-                state: answer.state || null, stopped: timedOut, failed: answer.failed || null};
+                error: answer.error || null, state: answer.state || null, stopped: Boolean(answer.stopped),
+                failed: answer.failed || null};
     }
 }
 
-// Shows text in an element exactly as written, each blank that ends a line wrapped in a
-// span that makes it visible (a blank there can matter: see the lesson on lines). The text
-// read back from the element is unchanged.
-export function showLearnText(element, text) {
+// Shows text in an element exactly as written: each line in a span of its own (see
+// learn.css: a line that wraps shows as one), each blank that ends a line wrapped in a span
+// that makes it visible (a blank there can matter: see the lesson on lines). The text read
+// back from the element is unchanged.
+function showLearnText(element, text) {
     element.textContent = '';
+    for (const line of text.split(/(?<=\n)/)) {
+        const row = document.createElement('span');
+        row.className = 'code-line';
+        markEndBlanks(row, line);
+        element.append(row);
+    }
+}
+
+// Appends text to element, its blanks before a line end (or at its very end) in spans that show them.
+function markEndBlanks(element, text) {
     const parts = text.split(/( +)(?=\n|$)/);
     parts.forEach((part, i) => {
         if (i % 2 === 0) {
@@ -169,7 +134,7 @@ export async function showSandboxRun(result, input, expected, captions) {
 }
 
 // The data stack a run left, each value as `.` writes it, bottom first.
-export function stackLeft(data, ended) {
+function stackLeft(data, ended) {
     const left = document.createElement('p');
     left.className = 'stack-left';
     const what = ended ? 'The stack as the run ended:' : 'It leaves on the stack (bottom first):';
@@ -188,15 +153,14 @@ export function stackLeft(data, ended) {
 }
 
 // Runs text in a fresh engine of the sandbox, for the exercises' checks: resolves to
-// {output, ended, status, report, state, lines, stopped, failed}, output being all the lines wrote
-// (without the banner), lines each line that ran with what it wrote ({line, output}),
-// state the engine's after the last line that ran.
+// {output, ended, status, report, state, lines, stopped, failed}, output being all the lines
+// wrote (without the banner), lines each line that ran with the engine's answer for it
+// ({line, output, written, error...}), state the engine's after the last line that ran.
 export async function runAnswer(programText) {
     const run = await learnSandbox.run(programText);
-    return {output: run.lines.map((line) => line.output).join(''), ended: run.ended, status: run.status, report: run.report,
-            state: run.state, lines: run.lines, stopped: run.stopped, failed: run.failed};
+    return {...run, output: run.lines.map((line) => line.output).join('')};
 }
 
 // The one sandbox of the page: the examples of the tutorial and of the reference, and the
 // checks of the exercises, take their turns in it.
-export const learnSandbox = new LearnSandbox(5000);  // ms: an example takes a few; an endless loop never ends
+const learnSandbox = new LearnSandbox(5000);  // ms: an example takes a few; an endless loop never ends

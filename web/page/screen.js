@@ -1,7 +1,8 @@
 // The screens that show output as a terminal shows it (the program's output, the console's
 // log): decoded as UTF-8, every blank and line end as written, only the latest lines kept
-// as a terminal's scrollback keeps them, and the error report. Control characters in
-// output are shown, not obeyed (see showControls). Tests: tests/web/.
+// as a terminal's scrollback keeps them, the newest line in view unless the reader has
+// scrolled up, and the error report. Control characters in output are shown, not obeyed
+// (see showControls). Tests: tests/web/.
 
 // A screen keeps the latest lines only, as a terminal's scrollback does: a program that
 // writes for ever must not fill the page's memory, nor make every update lay out more text.
@@ -64,17 +65,42 @@ function cutPosition(text, lines, chars) {
     return Math.max(at === -1 ? text.length : at, chars);
 }
 
+// How close to the end a screen scrolled to counts as at the end: part of a line, since
+// sizes are fractions of a pixel in some browsers.
+const endSlack = 8;  // px
+
 // A <pre> that output is appended to as a terminal shows it. Output comes in pieces of
 // bytes; they are kept as they come, and the screen is brought up to date a few times a
 // second, with everything that came since, decoded as UTF-8 in one go.
+// Invariant: while following, the screen is scrolled to its end after every change of its
+// text or of its size. Only the reader's own scrolling changes following: a screen that
+// shrinks (a report or a status shown under it) stays at its end.
 export class Screen {
     constructor(element) {
         this.element = element;
+        this.following = true;
+        this.ownTop = null;  // where follow() last scrolled to
+        // A scroll event comes some time after each scroll, the screen's own included, when
+        // the screen may have shrunk since (a report shown under it): one that finds the
+        // screen where follow() put it is not the reader's.
+        element.addEventListener('scroll', () => {
+            if (element.scrollTop === this.ownTop) return;
+            this.following = element.scrollTop + element.clientHeight >= element.scrollHeight - endSlack;
+        });
+        if (typeof ResizeObserver !== 'undefined') new ResizeObserver(() => this.follow()).observe(element);
         this.clear();
+    }
+
+    // The newest line in view, unless the reader has scrolled up to read.
+    follow() {
+        if (!this.following) return;
+        this.element.scrollTop = this.element.scrollHeight;
+        this.ownTop = this.element.scrollTop;
     }
 
     clear() {
         this.element.textContent = '';
+        this.following = true;
         this.length = 0;        // characters shown
         this.lines = 0;         // line ends shown
         this.pieces = [];
@@ -131,11 +157,11 @@ export class Screen {
         rule.setAttribute('role', 'separator');
         rule.setAttribute('aria-label', label);
         this.element.append(rule);
+        this.follow();
     }
 
     show(text, className) {
         const element = this.element;
-        const atEnd = element.scrollTop + element.clientHeight >= element.scrollHeight - 4;
         let lines = countLines(text);
         if (lines > screenLines || text.length > screenChars) {
             text = text.slice(cutPosition(text, lines - screenLines, text.length - screenChars));
@@ -156,8 +182,45 @@ export class Screen {
         this.length += text.length;
         this.lines += lines;
         this.trim();
-        if (atEnd) element.scrollTop = element.scrollHeight;
+        this.follow();
         return node;
+    }
+
+    // What the screen shows, to be shown again by replay (after a reload): its latest
+    // characters, at most about chars of them, as [className, text] pieces ('' for output,
+    // 'rule' with the rule's name for a rule).
+    transcript(chars) {
+        this.flush();
+        const pieces = [];
+        let size = 0;
+        for (let node = this.element.lastChild; node && size < chars; node = node.previousSibling) {
+            const kind = node.nodeType !== Node.ELEMENT_NODE || node.classList.contains('control') ? ''
+                : node.classList.contains('trimmed') ? null
+                : node.classList.contains('rule') ? 'rule' : node.className;
+            if (kind === null) continue;
+            const text = kind === 'rule' ? node.getAttribute('aria-label') : node.textContent;
+            size += text.length;
+            if (kind === '' && pieces.length > 0 && pieces[0][0] === '') {
+                pieces[0][1] = text + pieces[0][1];
+            } else {
+                pieces.unshift([kind, text]);
+            }
+        }
+        if (size > chars && pieces.length > 0 && pieces[0][0] !== 'rule') {
+            // From the start of a line.
+            const first = pieces[0][1];
+            const cut = first.indexOf('\n', size - chars);
+            pieces[0][1] = cut === -1 ? '' : first.slice(cut + 1);
+        }
+        return pieces;
+    }
+
+    // Shows again what transcript gave.
+    replay(pieces) {
+        for (const [kind, text] of pieces) {
+            if (kind === 'rule') this.addRule(text);
+            else this.show(text, kind || null);
+        }
     }
 
     // Drops the oldest text while more than screenLines lines or screenChars characters
@@ -192,25 +255,9 @@ export class Screen {
 }
 
 // The error report (what the interpreter writes to standard error after an ERROR) in its
-// own block under the output. Its notes wrap to the width of a phone; each excerpt of a
-// source line with the marks under it keeps its columns, scrolled sideways on its own if it
-// is wider than the block, so that the marks stay under their token.
+// own block under the output, its text as written (page.css wraps it). What the page needs
+// of it besides its text comes from the error's facts, never from reading the text.
 export function showReport(element, report) {
-    element.textContent = '';
+    element.textContent = report;
     element.hidden = !report;
-    if (!report) return;
-    let excerpt = null;
-    for (const line of report.split(/(?<=\n)/)) {
-        if (/^ +\d* \| /.test(line)) {
-            if (!excerpt) {
-                excerpt = document.createElement('span');
-                excerpt.className = 'excerpt';
-                element.append(excerpt);
-            }
-            excerpt.append(line);
-        } else {
-            excerpt = null;
-            element.append(line);
-        }
-    }
 }

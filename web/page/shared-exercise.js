@@ -1,15 +1,17 @@
-// Exercises that travel as links: "#exercise=DATA" opens an exercise someone made, checked
-// by exercises.js in the tutorial's sandbox; "#make" opens the form that makes one
-// (exercise-maker.js). Either shows in the side pane in the tutorial's place (the view
-// 'shared'); the lessons and the console stay as they were. The answer typed to a shared
-// exercise is kept in the browser with the link's data, as a lesson's is.
+// Exercises that travel as links: "#exercise=DATA" opens an exercise someone made, in the
+// exercise view the lessons use (exercise-view.js), checked by exercises.js in the
+// tutorial's sandbox; "#make" opens the form that makes one (exercise-maker.js). Either
+// shows in the side pane in the tutorial's place (the view 'shared'); the lessons and the
+// console stay as they were. The answer typed to a shared exercise is kept in the browser
+// with the link's data, as a lesson's is, and shared by the page's tabs in the same way.
 // Tests: tests/web/app_test.py.
 import {button, byId, element} from './dom.js';
 import {mountExerciseMaker} from './exercise-maker.js';
+import {makeExerciseView} from './exercise-view.js';
 import {checkAnswer, decodeExerciseLink} from './exercises.js';
 import {showView} from './layout.js';
 import {runAnswer} from './sandbox.js';
-import {load, save} from './storage.js';
+import {load, onKeptElsewhere, update} from './storage.js';
 
 const answersKey = 'forth-shared-answers';
 const answersKept = 20;  // the latest exercises' answers: links hold whole exercises, so keys are long
@@ -18,20 +20,30 @@ const section = byId('shared');
 const heading = byId('shared-heading');
 const body = byId('shared-body');
 let maker = null;  // the form, made the first time #make is opened
+let shown = null;  // {data, view}: the exercise open
 
-function keptAnswers() {
-    return load(answersKey, [], (value) => Array.isArray(value)
-        && value.every((entry) => Array.isArray(entry) && entry.length === 2 && entry.every((part) => typeof part === 'string')));
+const isAnswers = (value) => Array.isArray(value)
+    && value.every((entry) => Array.isArray(entry) && entry.length === 2 && entry.every((part) => typeof part === 'string'));
+
+function keptAnswer(answers, data) {
+    const kept = answers.find(([key]) => key === data);
+    return kept ? kept[1] : undefined;
 }
 
 function keepAnswer(data, text) {
-    const answers = keptAnswers().filter(([key]) => key !== data);
-    answers.push([data, text]);
-    save(answersKey, answers.slice(-answersKept));
+    update(answersKey, [], isAnswers, (answers) => [...answers.filter(([key]) => key !== data), [data, text]].slice(-answersKept));
 }
+
+// Lines typed to the same exercise in another tab.
+onKeptElsewhere(answersKey, isAnswers, (answers) => {
+    if (!answers || !shown) return;
+    const text = keptAnswer(answers, shown.data);
+    if (text !== undefined) shown.view.showKept(text, false);
+});
 
 function showExercise(data) {
     body.textContent = '';
+    shown = null;
     let exercise;
     try {
         exercise = decodeExerciseLink(data);
@@ -42,52 +54,20 @@ function showExercise(data) {
         return;
     }
     heading.textContent = exercise.title;
+    document.title = `${exercise.title} · forth: try it in the browser`;
     body.append(element('p', 'hint', 'An exercise someone made and shared as a link. Write lines that do what it asks; ' +
         'Check runs them in a fresh engine, then each check line after them.'));
-    body.append(element('p', 'task', exercise.task));  // plain text, as its maker wrote it
-    const label = body.appendChild(element('label', null, 'Your lines'));
-    const answer = body.appendChild(element('textarea'));
-    answer.id = 'shared-answer';
-    label.htmlFor = answer.id;
-    answer.rows = 4;
-    answer.spellcheck = false;
-    answer.setAttribute('autocomplete', 'off');
-    answer.setAttribute('autocapitalize', 'off');
-    answer.setAttribute('wrap', 'off');
-    const kept = keptAnswers().find(([key]) => key === data);
-    answer.value = kept ? kept[1] : '';
-    answer.addEventListener('input', () => keepAnswer(data, answer.value));
-    const status = element('p', 'status');
-    status.setAttribute('role', 'status');
-    const failures = element('ul', 'failures');
-    let checking = false;
-    const check = async () => {
-        if (checking) return;
-        checking = true;
-        keepAnswer(data, answer.value);
-        status.textContent = 'Checking…';
-        failures.textContent = '';
-        try {
-            const result = await checkAnswer(runAnswer, exercise, answer.value);
-            const count = result.failures.length;
-            status.textContent = result.passed ? 'Every check passed. Well done.'
-                : `${count} ${count === 1 ? 'check' : 'checks'} failed:`;
-            for (const failure of result.failures) failures.append(element('li', null, failure.text));
-        } catch (error) {
-            status.textContent = `The check could not run: ${error.message}`;
-        }
-        checking = false;
-    };
-    answer.addEventListener('keydown', (event) => {
-        if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
-            event.preventDefault();
-            event.stopPropagation();
-            check();
-        }
+    const task = element('p', 'task plain', exercise.task);  // plain text, as its maker wrote it, line breaks kept
+    const view = makeExerciseView(exercise, {
+        id: 'shared', heading: null, task, answer: keptAnswer(load(answersKey, [], isAnswers), data) ?? '', rows: 4,
+        hint: exercise.hint ?? null, model: null, done: false,
+    }, {
+        check: (text) => checkAnswer(runAnswer, exercise, text),
+        onAnswer: (text) => keepAnswer(data, text),
+        onPassed: () => {},
     });
-    const bar = element('div', 'bar');
-    bar.append(button('Check', check));
-    body.append(bar, status, failures);
+    shown = {data, view};
+    body.append(view.section);
 }
 
 function showMaker() {
