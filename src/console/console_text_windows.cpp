@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "interp/source.h"  // is_separator, is_decimal_digit: where a name starts
-
 static constexpr char32_t replacement = 0xFFFD;
 
 static void append_utf8(std::string& out, char32_t c)
@@ -124,63 +122,6 @@ CONSOLE_READ classify_console_read(std::u16string_view got)
     const std::size_t tab = got.rfind(u'\t');
     if (tab != std::u16string_view::npos) return {CONSOLE_READ_KIND::tab, std::u16string{got.substr(0, tab)}};
     return {CONSOLE_READ_KIND::line, std::u16string{got}};
-}
-
-TAB_ANSWER answer_tab(std::string_view before_cursor, std::vector<std::string> names, bool again)
-{
-    auto start = before_cursor.end();
-    while (start != before_cursor.begin() && !is_separator(start[-1])) --start;
-    const std::string_view typed{start, before_cursor.end()};
-    TAB_ANSWER answer;
-    if (!typed.empty() && is_decimal_digit(typed.front())) {
-        answer.beep = true;
-        return answer;
-    }
-    std::vector<std::string> matches;
-    for (std::string& name : names)
-        if (name.starts_with(typed)) matches.push_back(std::move(name));
-    if (matches.empty()) {
-        answer.beep = true;
-        return answer;
-    }
-    if (typed.empty()) {
-        answer.list = std::move(matches);
-        return answer;
-    }
-    std::string_view common = matches.front();
-    for (const std::string& name : matches) {
-        const auto differ = std::mismatch(common.begin(), common.end(), name.begin(), name.end());
-        common = common.substr(0, static_cast<std::size_t>(differ.first - common.begin()));
-    }
-    answer.added = common.substr(typed.size());
-    if (matches.size() == 1) {
-        answer.added += ' ';
-    } else if (answer.added.empty()) {
-        if (again) answer.list = std::move(matches);
-        else answer.beep = true;
-    }
-    return answer;
-}
-
-std::string list_in_columns(std::vector<std::string> names, std::size_t width)
-{
-    if (names.empty()) return {};
-    std::sort(names.begin(), names.end());
-    std::size_t longest = 0;
-    for (const std::string& name : names) longest = std::max(longest, utf16_from_utf8(name).size());
-    // One column is left free at the right, where the console would wrap at once.
-    const std::size_t column_width = longest + 2;
-    const std::size_t fit = width > longest ? (width - 1 - longest) / column_width + 1 : 1;
-    const std::size_t rows = (names.size() + fit - 1) / fit;
-    std::string text;
-    for (std::size_t row = 0; row < rows; ++row) {
-        for (std::size_t i = row; i < names.size(); i += rows) {
-            text += names[i];
-            if (i + rows < names.size()) text.append(column_width - utf16_from_utf8(names[i]).size(), ' ');
-        }
-        text += '\n';
-    }
-    return text;
 }
 
 bool ends_key_wait(bool key_down, unsigned short virtual_key)

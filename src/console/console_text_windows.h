@@ -1,13 +1,12 @@
 // What the Windows console reader decides from text alone, apart from the console itself, so
 // that it can be tested anywhere: the conversions between the console's UTF-16 and the
-// interpreter's UTF-8, what a cooked read handed back (a line, a Tab, the end of input), the
-// answer to a Tab, and which key events end the key wait. console_windows.cpp does the
+// interpreter's UTF-8, what a cooked read handed back (a line, a Tab, the end of input),
+// and which key events end the key wait (the answer to a Tab: completion.h). console_windows.cpp does the
 // talking to the console. Tests: tests/windows/console_text_test.cpp.
 #pragma once
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // UTF-8 of UTF-16 text; a lone surrogate becomes U+FFFD.
 std::string utf8_from_utf16(std::u16string_view text);
@@ -33,22 +32,6 @@ struct CONSOLE_READ {
     std::u16string text;
 };
 CONSOLE_READ classify_console_read(std::u16string_view got);
-
-// The answer to a Tab, as the terminal's line editor gives it: the name before the cursor
-// (back to the last character that separates tokens) is completed from names. One match is
-// completed and followed by a blank; several have their common beginning completed, and a
-// Tab that adds nothing to them (the second) lists them; with nothing typed every name is
-// listed at once. A number is not completed, and no match beeps and changes nothing.
-struct TAB_ANSWER {
-    std::string added;              // to be inserted at the cursor
-    std::vector<std::string> list;  // the names to list below the line; empty: none
-    bool beep = false;
-};
-TAB_ANSWER answer_tab(std::string_view before_cursor, std::vector<std::string> names, bool again);
-
-// The names sorted and listed down columns, each as wide as the longest name and two
-// blanks, as many columns as fit in width (at least one); every row ends in "\n".
-std::string list_in_columns(std::vector<std::string> names, std::size_t width);
 
 // Whether a key event ends the key wait: a key pressed (not released) that is not a
 // modifier or lock key on its own (Shift, Ctrl, Alt, the Windows keys, Caps, Num and Scroll

@@ -22,6 +22,7 @@
 #include <string>
 #include <windows.h>
 
+#include "console/completion.h"
 #include "console/console_text_windows.h"
 #include "platform/line_input.h"
 
@@ -32,6 +33,14 @@ static bool is_console(HANDLE handle)
 }
 
 bool stdout_is_terminal() { return is_console(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+std::size_t error_columns()
+{
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &screen) == 0) return 0;
+    const int width = screen.srWindow.Right - screen.srWindow.Left + 1;
+    return width > 0 ? static_cast<std::size_t>(width) : 0;
+}
 
 // What the run changes in the console, to be put back exactly once: at exit, or from the
 // handler of Ctrl-C and Ctrl-Break, which runs on a thread of its own.
@@ -215,7 +224,7 @@ private:
             SetConsoleCursorPosition(out, start_at);
             write_console(out, line);
             write_console(out, u"\r\n");
-            write_console(out, console_text(list_in_columns(answer.list, static_cast<std::size_t>(width))));
+            write_console(out, console_text(lay_out_in_columns(answer.list, static_cast<std::size_t>(width))));
             write_console(out, line);
             return line;
         }
@@ -274,7 +283,7 @@ std::unique_ptr<LINE_SOURCE> open_standard_input(const RUN_VIEW& view)
     return std::make_unique<LINE_READER>(_fileno(stdin));
 }
 
-// See key_hint in console.cpp: the same hint, rubbed out the same way.
+// See key_hint in platform/terminal.cpp: the same hint, rubbed out the same way.
 static constexpr std::u16string_view key_hint = u"press any key to end the run";
 static constexpr int quiet_after_key_ms = 300;
 static constexpr int longest_drop_ms = 2000;
@@ -293,7 +302,7 @@ static void drop_keys_that_follow(HANDLE in)
     }
 }
 
-void wait_for_key()
+void after_error()
 {
     // The console the process runs in, whatever standard input is; none: nobody to wait for.
     const HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

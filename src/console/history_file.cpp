@@ -11,37 +11,9 @@
 #include <unistd.h>
 #include <utility>
 
-namespace {
+#include "console/state_file.h"
 
-// Whether text is valid UTF-8 without NUL, CR or LF: what a line of the file may hold.
-bool is_line_text(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead == '\0' || lead == '\r' || lead == '\n') return false;
-        std::size_t more = 0;
-        unsigned code = 0;
-        unsigned smallest = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) more = 1, code = lead & 0x1FU, smallest = 0x80;
-        else if (lead >= 0xE0 && lead <= 0xEF) more = 2, code = lead & 0x0FU, smallest = 0x800;
-        else if (lead >= 0xF0 && lead <= 0xF4) more = 3, code = lead & 0x07U, smallest = 0x10000;
-        else return false;
-        if (text.size() - i <= more) return false;
-        for (std::size_t k = 1; k <= more; ++k) {
-            const auto byte = static_cast<unsigned char>(text[i + k]);
-            if ((byte & 0xC0U) != 0x80U) return false;
-            code = (code << 6U) | (byte & 0x3FU);
-        }
-        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        i += more + 1;
-    }
-    return true;
-}
+namespace {
 
 // The result of reading the file: its lines, or why it cannot be used.
 struct READ_RESULT {
@@ -105,31 +77,6 @@ READ_RESULT read_history(const std::string& path)
     if (result.lines.size() > history_file_lines)
         result.lines.erase(result.lines.begin(), result.lines.end() - static_cast<std::ptrdiff_t>(history_file_lines));
     return result;
-}
-
-// Each missing directory on the way to the file, created 0700; false with errno set when
-// one cannot be.
-bool make_parent_directories(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        const std::string directory = path.substr(0, slash);
-        if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
-
-bool write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = ENOSPC;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 // Closes the descriptor when it goes out of scope (the lock is released with it).
@@ -209,16 +156,5 @@ bool HISTORY_FILE::write_with(std::string_view line)
         bytes += now.lines[i];
         bytes += '\n';
     }
-    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    const bool written = ::fchmod(fd, 0600) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
-    int failure = errno;
-    const bool closed = ::close(fd) == 0;
-    if (written && !closed) failure = errno;  // a delayed write error shows up here
-    if (written && closed && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    if (written && closed) failure = errno;
-    (void)::unlink(temporary.c_str());
-    errno = failure;
-    return false;
+    return replace_file(path, bytes);
 }

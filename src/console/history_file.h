@@ -5,9 +5,11 @@
 // a line holds no "\n", "\r" or NUL and is valid UTF-8 (the editor never hands out others).
 // Writing keeps every run's lines: under an exclusive lock (flock on "<file>.lock"), the file
 // as it is now is read, the new line added behind it, the oldest lines dropped beyond the
-// limit, and the result written to "<file>.<pid>.tmp", synced and renamed over the file.
-// So two runs at once lose neither's lines, and a crash or a full disk leaves the old file
-// whole. The file is created 0600, directories on the way 0700.
+// limit, and the result written to "<file>.<pid>.tmp", synced and renamed over the file
+// (state_file.h). So two runs at once lose neither's lines, and a crash or a full disk leaves
+// the old file whole. A file reached through a symbolic link is written through it: the link
+// stays, and the temporary file and the rename are beside its target. The file is created
+// 0600, directories on the way 0700.
 //
 // A file that cannot be used (unreadable, not a regular file, larger than history_file_bytes,
 // or not in the format above) is left alone for the whole run: nothing read, nothing written,

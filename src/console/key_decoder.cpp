@@ -42,6 +42,28 @@ KEY arrow(char final_byte)
     }
 }
 
+// The function keys the editor knows, in each form terminals send them: "ESC O x" (xterm,
+// vt100 and most others), "ESC [ n ~" (rxvt, PuTTY, the Linux console from F6 on) and
+// "ESC [ [ x" (the Linux console's F1 to F5).
+struct FUNCTION_KEY {
+    KEY key;
+    char ss3_final;
+    unsigned tilde_number;
+    char linux_final;
+};
+constexpr FUNCTION_KEY function_keys[] = {
+    {KEY::show_subs, 'Q', 12, 'B'},    // F2
+    {KEY::restore_run, 'R', 13, 'C'},  // F3
+};
+
+template <typename MATCHES>
+KEY function_key(MATCHES matches)
+{
+    for (const FUNCTION_KEY& key : function_keys)
+        if (matches(key)) return key.key;
+    return KEY::unknown;
+}
+
 // "ESC [ n ~": the keys of the editing pad. 1 and 4 are Home and End on the Linux console,
 // screen, tmux and PuTTY; 7 and 8 on rxvt.
 KEY editing_pad_key(unsigned number)
@@ -113,6 +135,11 @@ KEY KEY_DECODER::alt_key(char32_t character)
     case 'T': return KEY::show_subs;
     default: return KEY::unknown;
     }
+}
+
+KEY KEY_DECODER::after_ctrl_x(KEY_EVENT event)
+{
+    return event.key == KEY::character && event.character == 0x18 ? KEY::exchange_mark : KEY::unknown;
 }
 
 int KEY_DECODER::take(BYTE_SOURCE& source, bool more_of_a_key)
@@ -188,7 +215,7 @@ KEY KEY_DECODER::control_sequence(BYTE_SOURCE& source, SEQUENCE& sequence)
         if (csi && first && byte == '[') {  // the Linux console's F1 to F5: one more byte ends it
             const int last = take(source, true);
             if ((last >= 0 && last < 0x40) || last > 0x7E) put_back(last);
-            return last == 'B' ? KEY::show_subs : KEY::unknown;  // "ESC [ [ B" is F2
+            return function_key([last](const FUNCTION_KEY& key) { return last == key.linux_final; });
         }
         if (byte >= 0x40 && byte <= 0x7E) {
             sequence.add(byte);
@@ -235,14 +262,21 @@ KEY KEY_DECODER::control_sequence(BYTE_SOURCE& source, SEQUENCE& sequence)
     const std::size_t parameters = sequence.length > 3 ? count + 1 : 0;
     if (csi && final_byte == '~' && parameters == 1 && numbers[0] == 200) return KEY::paste_start;
     if (csi && final_byte == '~' && parameters == 1 && numbers[0] == 201) return KEY::paste_end;
-    if (csi && final_byte == '~' && parameters == 1 && numbers[0] == 12) return KEY::show_subs;  // F2, rxvt
+    if (csi && final_byte == '~' && parameters == 1) {
+        const unsigned number = numbers[0];
+        if (const KEY key = function_key([number](const FUNCTION_KEY& f) { return number == f.tilde_number; }); key != KEY::unknown)
+            return key;
+    }
     if (final_byte == '~') return csi ? with_modifier(editing_pad_key(numbers[0]), parameters == 2 ? numbers[1] : 1)
                                       : KEY::unknown;
     if (csi && parameters == 1 && (final_byte == '$' || final_byte == '^' || final_byte == '@')) {
         const unsigned modifier = final_byte == '$' ? 1 + 1 : final_byte == '^' ? 1 + modifier_ctrl : 1 + 1 + modifier_ctrl;
         return with_modifier(editing_pad_key(numbers[0]), modifier);
     }
-    if (!csi && parameters == 0 && final_byte == 'Q') return KEY::show_subs;  // F2: "ESC O Q"
+    if (!csi && parameters == 0) {
+        if (const KEY key = function_key([final_byte](const FUNCTION_KEY& f) { return final_byte == f.ss3_final; }); key != KEY::unknown)
+            return key;
+    }
     if (const KEY key = arrow(final_byte); key != KEY::unknown) {
         // "ESC [ 1 ; 5 D" as xterm sends Ctrl-Left; "ESC [ 5 D" and "ESC O 5 D" as older
         // terminals do.

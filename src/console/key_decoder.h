@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/byte_source.h"
+
 enum class KEY : std::uint8_t {
     character,           // a character: printable, a control character, or U+FFFD
     escape,              // Escape on its own
@@ -37,6 +39,8 @@ enum class KEY : std::uint8_t {
     upper_case_word,     // Alt-U
     lower_case_word,     // Alt-L
     show_subs,           // F2, Alt-T
+    restore_run,         // F3
+    exchange_mark,       // Ctrl-X Ctrl-X
     paste_start,         // the terminal's mark before pasted text ("ESC [ 200 ~")
     paste_end,           // and after it ("ESC [ 201 ~")
     unknown,             // a sequence or an Alt key the editor does not know, read whole
@@ -50,24 +54,16 @@ struct KEY_EVENT {
     char32_t character;  // for KEY::character
 };
 
-// Where the decoder takes its bytes from: the terminal, or bytes in memory for the tests.
-class BYTE_SOURCE {
-public:
-    static constexpr int timed_out = -1;    // more_of_a_key, and no byte came in time
-    static constexpr int ended = -2;
-    static constexpr int failed = -3;
-    static constexpr int interrupted = -4;  // only when !more_of_a_key
-
-    BYTE_SOURCE() = default;
-    virtual ~BYTE_SOURCE() = default;
-    BYTE_SOURCE(const BYTE_SOURCE&) = delete;
-    BYTE_SOURCE& operator=(const BYTE_SOURCE&) = delete;
-
-    // The next byte (0 to 255) or one of the values above. more_of_a_key: the byte would
-    // continue a key already begun (the rest of an escape sequence or of a UTF-8 character),
-    // so wait only as long as a terminal takes between the bytes of one key; otherwise wait
-    // for as long as it takes, or until a signal comes.
-    virtual int next_byte(bool more_of_a_key) = 0;
+// The keys a terminal's description may give sequences of its own for (by their termcap
+// names, as libedit looks them up); add_terminal_key takes what it gives.
+struct TERMINAL_CAPABILITY {
+    const char* name;
+    KEY key;
+};
+inline constexpr TERMINAL_CAPABILITY terminal_capabilities[] = {
+    {"kh", KEY::home}, {"@7", KEY::end},   {"kD", KEY::delete_character}, {"ku", KEY::up},
+    {"kd", KEY::down}, {"kl", KEY::left},  {"kr", KEY::right},            {"k2", KEY::show_subs},
+    {"k3", KEY::restore_run},
 };
 
 class KEY_DECODER {
@@ -92,6 +88,9 @@ public:
     // What Alt together with this character does (Escape followed by it, sent by a terminal
     // or typed as two keys): KEY::unknown for an Alt key the editor does not know.
     static KEY alt_key(char32_t character);
+
+    // The key that Ctrl-X and then this one make: KEY::unknown for one the editor does not know.
+    static KEY after_ctrl_x(KEY_EVENT event);
 
 private:
     struct TERMINAL_KEY {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "console/screen_layout.h"
+#include "platform/signals.h"
 
 namespace line_editing {
 
@@ -22,11 +23,14 @@ std::size_t LINE_EDITOR::columns() const
 }
 
 // The line stands on rows drawn at the old width, and the cursor on one of them. A terminal
-// that reflows its text on a resize (most do) has moved that row to where the new width puts
-// it; one that does not (xterm, the Linux console) has left it where it was. Going up as far
-// as the larger of the two and clearing from there leaves no row of the old line on the
-// screen in either kind of terminal; in the second kind, a narrower window also clears the
-// rows above the line that the line's new rows will take.
+// that wraps its lines again on a resize (tmux, VTE, most others) joins the rows that
+// wrapped as a line ran on past the last column, and wraps them again at the new width: as
+// typed, the whole line; as libedit drew it whole, as rewrapped_cursor_row says. One that
+// does not (xterm, the Linux console) leaves every row where it was. The editor goes up to
+// the line's first row as the terminal has it, clears from there and draws the line again. Where it cannot tell which kind
+// of terminal it runs in (terminal_reflow), it goes up as far as the larger of the two, so
+// that no row of the old line stays; a terminal of the other kind then loses as many rows
+// above the line.
 void LINE_EDITOR::redraw_for_new_size()
 {
     const std::size_t old_columns = columns();
@@ -36,12 +40,19 @@ void LINE_EDITOR::redraw_for_new_size()
     if (new_columns == old_columns) return;  // only the height changed: the line stands as it was
     const LineInfoW* const info = el_wline(editor);
     const std::wstring before_cursor = prompt + std::wstring{info->buffer, info->cursor};
-    const std::size_t up = std::max(cursor_row(before_cursor, old_columns), cursor_row(before_cursor, new_columns));
+    const std::size_t kept = cursor_row(before_cursor, old_columns);
+    const std::size_t wrapped_again =
+        drawn_whole ? rewrapped_cursor_row(prompt + std::wstring{info->buffer, info->lastchar}, before_cursor.size(), old_columns, new_columns)
+                    : cursor_row(before_cursor, new_columns);
+    std::size_t up = std::max(kept, wrapped_again);
+    if (reflow == REFLOW::yes) up = wrapped_again;
+    if (reflow == REFLOW::no) up = kept;
     (void)std::fputs("\r", stdout);
     for (std::size_t i = 0; i < up; ++i) el_set(editor, EL_ECHOTC, "up", static_cast<const char*>(nullptr));
     el_set(editor, EL_ECHOTC, "cd", static_cast<const char*>(nullptr));
     el_set(editor, EL_REFRESH);  // draws the whole line again from where the cursor now is
     (void)std::fflush(stdout);
+    note_drawn_whole();
 }
 
 // The line drawn anew from the start of the row the cursor is on, libedit forgetting what
@@ -51,6 +62,18 @@ void LINE_EDITOR::redraw_fresh()
     (void)std::fputs("\r", stdout);
     el_set(editor, EL_REFRESH);
     (void)std::fflush(stdout);
+    note_drawn_whole();
+}
+
+void LINE_EDITOR::start_drawing() { drawn_whole = false; }
+
+// libedit draws a whole line row by row, a row that ends in a blank with a line end after it
+// (rewrapped_cursor_row): what a change of width does to a line that takes more than one row
+// then depends on its text.
+void LINE_EDITOR::note_drawn_whole()
+{
+    const LineInfoW* const info = el_wline(editor);
+    drawn_whole = cursor_row(prompt + std::wstring{info->buffer, info->lastchar}, columns()) > 0;
 }
 
 // A line taller than the window: libedit draws its last rows, scrolling its own copy of the
@@ -109,11 +132,38 @@ void LINE_EDITOR::replace_line(const std::wstring& text, std::size_t cursor)
     move_cursor_to(cursor);
 }
 
+// Below the line: leave_line brings the cursor to the line's end (libedit knows on which
+// row that is), show_listing writes the text list_below left and draws the line again under it.
+unsigned char LINE_EDITOR::leave_line()
+{
+    const LineInfoW* const info = el_wline(editor);
+    saved_cursor = static_cast<std::size_t>(info->cursor - info->buffer);
+    el_cursor(editor, static_cast<int>(info->lastchar - info->cursor));
+    return CC_CURSOR;
+}
+
+unsigned char LINE_EDITOR::show_listing()
+{
+    (void)std::fputs("\n", stdout);  // the terminal, set up for editing, adds the carriage return
+    (void)std::fwrite(listing.data(), 1, listing.size(), stdout);
+    move_cursor_to(saved_cursor);
+    redraw_fresh();
+    return CC_NORM;
+}
+
 // Ctrl-C: as a shell does, "^C" and a fresh line; nothing is stored or run. ed-start-over
 // follows, which forgets where Up and Down had got to.
+unsigned char LINE_EDITOR::interrupt_line()
+{
+    push(STEP::leave_line);
+    push(STEP::drop_line);
+    push(STEP::start_over);
+    return CC_NORM;
+}
+
 unsigned char LINE_EDITOR::drop_line()
 {
-    browse_index = -1;
+    start_browsing();
     (void)std::fputs("^C\n", stdout);
     el_wdeletestr(editor, static_cast<int>(cursor_offset()));  // the cursor is at the end
     redraw_fresh();
@@ -124,35 +174,23 @@ unsigned char LINE_EDITOR::drop_line()
 // would; once resumed, the terminal set up for editing again and the line drawn anew, on
 // the row where the shell left the cursor. When nothing stopped the process (a process
 // group without a shell to resume it is not stopped), the line is still on the screen.
+unsigned char LINE_EDITOR::stop()
+{
+    push(STEP::leave_line);
+    push(STEP::suspend);
+    return CC_NORM;
+}
+
 unsigned char LINE_EDITOR::suspend()
 {
     termios editing{};
     const bool have_editing = ::tcgetattr(STDIN_FILENO, &editing) == 0;
-    write_to_terminal(paste_marks_off, sizeof paste_marks_off - 1);
-    (void)::tcsetattr(STDIN_FILENO, TCSADRAIN, &settings_between_lines);
-    continued = 0;
-    struct sigaction stop{};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    struct sigaction flag{};
-    ::sigaction(SIGTSTP, &stop, &flag);
-    sigset_t unblocked;
-    sigemptyset(&unblocked);
-    sigaddset(&unblocked, SIGTSTP);
-    sigaddset(&unblocked, SIGCONT);
-    sigaddset(&unblocked, SIGWINCH);
-    sigset_t blocked;
-    ::sigprocmask(SIG_UNBLOCK, &unblocked, &blocked);
-    (void)::raise(SIGTSTP);  // unblocked: taken before raise returns, and the process stops here
-    // cppcheck-suppress unreachableCode ; raise returns, once the process is resumed
-    ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
-    ::sigaction(SIGTSTP, &flag, nullptr);
+    const bool resumed = stop_as_ctrl_z_does();
     if (have_editing) (void)::tcsetattr(STDIN_FILENO, TCSADRAIN, &editing);
-    write_to_terminal(paste_marks_on, sizeof paste_marks_on - 1);
+    write_to(STDOUT_FILENO, paste_marks_on, sizeof paste_marks_on - 1);
     move_cursor_to(saved_cursor);
-    if (continued == 0) return CC_CURSOR;
-    continued = 0;
-    window_changed = 0;
+    if (!resumed) return CC_CURSOR;
+    (void)take_window_change();
     el_resize(editor);
     redraw_fresh();
     return CC_NORM;

@@ -1,86 +1,51 @@
-// The line editor over libedit; see line_editor.h. This file owns the bindings (keys to
-// actions, actions to editing functions) and the reading of keys and lines; the other parts
-// are in the files line_editor_parts.h names. libedit sets the terminal up for editing only
-// while el_gets runs and puts it back before returning, so between lines (while a line is
-// interpreted, and in the key wait after an error) the terminal is exactly as the user had
-// it, but for the switch of bracketed paste, which is on only while a line is read.
+// The line editor over libedit; see line_editor.h. This file owns libedit, the history and
+// the reading of keys and lines, and binds the key table (key_table.cpp) and the steps into
+// libedit; the other parts are in the files line_editor_parts.h names. libedit sets the
+// terminal up for editing only while el_gets runs; while a line is interpreted the terminal
+// is as the user had it but without echo (keys typed ahead are drawn once, by the editor,
+// when it reads them), and bracketed paste is on only while a line is read. After an error
+// (line_editor_after_error), for the key wait, and at the end the user's settings are back;
+// a signal that stops or ends the process puts them back first (platform/signals.h).
 //
 // libedit never sees what the terminal sends. Keys are read here (read_character, through
-// KEY_DECODER), and each becomes either a character for libedit's key map (text, control
-// keys) or a private escape sequence bound to the editing function it stands for (ACTION).
-// So every form of a key works alike, and a sequence nobody knows is dropped whole instead
-// of reaching libedit, whose key map would type its tail into the line. The same private
-// sequences let the editor act between two keys: list names or the stack below the line,
-// drop the line at Ctrl-C, suspend at Ctrl-Z. Pasted text is read by the decoder's paste
-// reader and goes in as characters. The queue of characters for libedit grows as needed:
-// nothing pushed is ever dropped. Tests: tests/terminal/line_editing_test.py,
-// tests/terminal/key_fuzz.py.
+// KEY_DECODER), and each becomes either text for libedit's ed-insert, or the private escape
+// sequence of its row in the key table, bound to the function the row names. So every form
+// of a key works alike, and a sequence nobody knows is dropped whole instead of reaching
+// libedit, whose key map would type its tail into the line. Private sequences of steps let
+// the editor act between two keys: list names or the stack below the line, drop the line at
+// Ctrl-C, suspend at Ctrl-Z. Pasted text is read by the decoder's paste reader and goes in
+// as characters. The queue of characters for libedit grows as needed: nothing pushed is
+// ever dropped. Tests: tests/terminal/line_editing_test.py, tests/terminal/key_fuzz.py.
 #include "console/line_editor.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
-#include <iterator>
-#include <poll.h>
 #include <string_view>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
-#include "interp/source.h"  // is_separator: where a line ends
 #include "console/line_editor_parts.h"
+#include "console/screen_layout.h"
+#include "platform/signals.h"
 
 namespace line_editing {
+
+namespace {
 
 // Up goes back as far as the history file keeps lines.
 constexpr int history_lines = static_cast<int>(history_file_lines);
 
-struct ACTION_BINDING {
-    ACTION action;
-    const wchar_t* function;  // libedit's, or one of the editor's own (functions below)
-};
-constexpr ACTION_BINDING action_bindings[] = {
-    {ACTION::move_home, L"ed-move-to-beg"},
-    {ACTION::move_end, L"ed-move-to-end"},
-    {ACTION::char_left, L"ed-prev-char"},
-    {ACTION::char_right, L"ed-next-char"},
-    {ACTION::token_left, L"forth-token-left"},
-    {ACTION::token_right, L"forth-token-right"},
-    {ACTION::history_older, L"forth-history-older"},
-    {ACTION::history_newer, L"forth-history-newer"},
-    {ACTION::delete_character, L"ed-delete-next-char"},
-    {ACTION::capitalize_word, L"em-capitol-case"},
-    {ACTION::upper_case_word, L"em-upper-case"},
-    {ACTION::lower_case_word, L"em-lower-case"},
-    {ACTION::exchange_mark, L"em-exchange-mark"},
-    {ACTION::set_mark, L"em-set-mark"},
-    {ACTION::kill_region, L"em-kill-region"},
-    {ACTION::word_rubout_start, L"forth-word-rubout-start"},
-    {ACTION::word_rubout_back, L"forth-word-rubout-back"},
-    {ACTION::search_key, L"forth-search-key"},
-    {ACTION::leave_line, L"forth-leave-line"},
-    {ACTION::show_listing, L"forth-show-listing"},
-    {ACTION::drop_line, L"forth-drop-line"},
-    {ACTION::start_over, L"ed-start-over"},
-    {ACTION::suspend, L"forth-suspend"},
-    {ACTION::show_subs, L"forth-subs"},
-};
-static_assert(std::size(action_bindings) == action_count);
-constexpr bool bindings_in_action_order()
-{
-    for (std::size_t i = 0; i < action_count; ++i)
-        if (static_cast<std::size_t>(action_bindings[i].action) != i) return false;
-    return true;
-}
-static_assert(bindings_in_action_order(), "action_bindings must name every ACTION once, in its order");
+// The private sequence of binding n: the steps are 0 to step_count - 1, then the rows.
+std::wstring private_sequence(std::size_t n) { return L"\x1b[" + std::to_wstring(100 + n) + L"~"; }
 
-std::wstring action_sequence(std::size_t action) { return L"\x1b[" + std::to_wstring(100 + action) + L"~"; }
+// The editor open at the console, for what an error asks of it (line_editor_after_error).
+LINE_EDITOR* open_editor = nullptr;
+
+void save_interrupted_run() { save_this_run(RUN_END::interrupt); }
 
 LINE_EDITOR& editor_of(EditLine* editor)
 {
@@ -92,57 +57,17 @@ LINE_EDITOR& editor_of(EditLine* editor)
 int read_key(EditLine* editor, wchar_t* character) { return editor_of(editor).read_character(character); }
 wchar_t* prompt_of(EditLine* editor) { return editor_of(editor).prompt_text(); }
 
-// Ctrl-D: the end of input on an empty line, else the character under the cursor goes.
-// libedit's own binding writes "^D" on the screen before it ends, and that would stay on
-// the line where the shell's prompt comes back.
-unsigned char end_or_delete(EditLine* editor, int /*key*/)
-{
-    const LineInfo* const info = el_line(editor);
-    if (info->buffer == info->lastchar) return CC_EOF;
-    if (info->cursor == info->lastchar) return CC_REFRESH_BEEP;
-    el_cursor(editor, 1);
-    el_deletestr(editor, 1);
-    return CC_REFRESH;
-}
-
-template <unsigned char (LINE_EDITOR::*function)()>
-unsigned char call(EditLine* editor, int /*key*/)
-{
-    return (editor_of(editor).*function)();
-}
-
-struct FUNCTION {
-    const wchar_t* name;
-    const wchar_t* help;
-    unsigned char (*function)(EditLine*, int);
-};
-const FUNCTION functions[] = {
-    {L"forth-complete", L"Complete the name before the cursor, or list the names", call<&LINE_EDITOR::complete>},
-    {L"forth-end-or-delete", L"End the input, or delete a character", end_or_delete},
-    {L"forth-search", L"Search the history for the text typed", call<&LINE_EDITOR::start_search>},
-    {L"forth-search-key", L"A key typed while searching", call<&LINE_EDITOR::search_key>},
-    {L"forth-stack", L"List the data stack and the open loops", call<&LINE_EDITOR::show_stack>},
-    {L"forth-quoted-insert", L"Insert the next character as it is", call<&LINE_EDITOR::quoted_insert>},
-    {L"forth-word-rubout", L"Kill back to the blank before the cursor", call<&LINE_EDITOR::word_rubout>},
-    {L"forth-word-rubout-start", L"Ctrl-W: to the start of the word", call<&LINE_EDITOR::word_rubout_start>},
-    {L"forth-word-rubout-back", L"Ctrl-W: back to where it began", call<&LINE_EDITOR::word_rubout_back>},
-    {L"forth-leave-line", L"Move below the line", call<&LINE_EDITOR::leave_line>},
-    {L"forth-show-listing", L"Show a listing below the line", call<&LINE_EDITOR::show_listing>},
-    {L"forth-drop-line", L"Drop the line", call<&LINE_EDITOR::drop_line>},
-    {L"forth-suspend", L"Suspend the program", call<&LINE_EDITOR::suspend>},
-    {L"forth-subs", L"List the subs and their text", call<&LINE_EDITOR::show_subs>},
-    {L"forth-token-left", L"Move to the start of the token before", call<&LINE_EDITOR::token_left>},
-    {L"forth-token-right", L"Move to the end of the token after", call<&LINE_EDITOR::token_right>},
-    {L"forth-history-older", L"The line before in the history", call<&LINE_EDITOR::history_older>},
-    {L"forth-history-newer", L"The line after in the history", call<&LINE_EDITOR::history_newer>},
-};
+}  // namespace
 
 LINE_EDITOR::LINE_EDITOR(const RUN_VIEW& run_view)
-    : view{run_view}, complaints{open_memstream(&complaint_text, &complaint_size)}, history{history_init()},
-      editor{complaints != nullptr ? el_init("forth", stdin, stdout, complaints) : nullptr},
-      history_file{history_file_path(std::getenv("FORTH_HISTORY"), std::getenv("XDG_STATE_HOME"), std::getenv("HOME"))}
+    : view{run_view},
+      history_path{history_file_path(std::getenv("FORTH_HISTORY"), std::getenv("XDG_STATE_HOME"), std::getenv("HOME"))},
+      complaints{open_memstream(&complaint_text, &complaint_size)}, history{history_init()},
+      editor{complaints != nullptr ? el_init("forth", stdin, stdout, complaints) : nullptr}, history_file{history_path}
 {
-    if (editor == nullptr || history == nullptr) return;
+    if (editor == nullptr || history == nullptr || ::tcgetattr(STDIN_FILENO, &user_settings) != 0) return;
+    between_lines = user_settings;
+    between_lines.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
     HistEvent event;
     ::history(history, &event, H_SETSIZE, history_lines);
     ::history(history, &event, H_SETUNIQUE, 1);
@@ -155,48 +80,64 @@ LINE_EDITOR::LINE_EDITOR(const RUN_VIEW& run_view)
     // While a line is edited, CR comes as it is: a pasted CR LF is one line end, which a CR
     // turned into LF would make two. Enter then sends CR, which ends the line as LF does.
     el_set(editor, EL_SETTY, "-d", "-icrnl", "-inlcr", static_cast<const char*>(nullptr));
+    // No inserting of characters by the terminal (ic, IC, im): libedit then writes the rest of
+    // the line again at each insertion, and puts the cursor back by the columns it wrote.
+    // With them it moves back one column for the character after the insertion, which a wide
+    // character (語, 😀) takes two of, and the cursor stood a column too far right.
+    for (const char* capability : {"ic", "IC", "im", "ei"}) el_set(editor, EL_SETTC, capability, "", static_cast<const char*>(nullptr));
     el_set(editor, EL_HIST, ::history, history);
     el_set(editor, EL_CLIENTDATA, this);
     el_set(editor, EL_GETCFN, read_key);
-    // The wide forms take our own strings: given narrow ones, libedit copies them and never
-    // frees the copies.
-    for (const FUNCTION& function : functions) el_wset(editor, EL_ADDFN, function.name, function.help, function.function);
-    for (std::size_t i = 0; i < action_count; ++i) {
-        sequences[i] = action_sequence(i);
-        el_wset(editor, EL_BIND, sequences[i].c_str(), action_bindings[i].function, static_cast<const wchar_t*>(nullptr));
-    }
-    // Keys that differ from libedit's emacs map, to do what users of shells expect: there
-    // Ctrl-R searches with patterns, Ctrl-W cuts to a mark, Ctrl-U kills the whole line,
-    // Ctrl-T transposes, Ctrl-V and Ctrl-X would take the next key's bytes one by one.
-    static const wchar_t* const bindings[][2] = {
-        {L"^I", L"forth-complete"},
-        {L"^D", L"forth-end-or-delete"},
-        {L"^R", L"forth-search"},
-        {L"^T", L"forth-stack"},
-        {L"^V", L"forth-quoted-insert"},
-        {L"^W", L"forth-word-rubout"},
-        {L"^U", L"vi-kill-line-prev"},
-        {L"^X", L"ed-unassigned"},
-        {L"^P", L"forth-history-older"},
-        {L"^N", L"forth-history-newer"},
-    };
-    for (const auto& binding : bindings)
-        el_wset(editor, EL_BIND, binding[0], binding[1], static_cast<const wchar_t*>(nullptr));
+    bind_keys();
     // The sequences the terminal's description gives for its keys, beside the usual ones.
-    static const struct {
-        const char* capability;
-        KEY key;
-    } terminal_keys[] = {{"kh", KEY::home},  {"@7", KEY::end},  {"kD", KEY::delete_character}, {"ku", KEY::up},
-                         {"kd", KEY::down}, {"kl", KEY::left}, {"kr", KEY::right}, {"k2", KEY::show_subs}};
-    for (const auto& terminal_key : terminal_keys) {
+    for (const TERMINAL_CAPABILITY& capability : terminal_capabilities) {
         const char* sequence = nullptr;
-        if (el_get(editor, EL_GETTC, terminal_key.capability, &sequence) == 0 && sequence != nullptr)
-            decoder.add_terminal_key(sequence, terminal_key.key);
+        if (el_get(editor, EL_GETTC, capability.name, &sequence) == 0 && sequence != nullptr)
+            decoder.add_terminal_key(sequence, capability.key);
     }
+    usable_here = true;
+}
+
+// Each step and each row of the key table gets its private sequence, bound to its function;
+// the editor's own functions are added to libedit first, each once, under their names (with
+// the help text of the first row that names them). The wide forms take our own strings:
+// given narrow ones, libedit copies them and never frees the copies.
+void LINE_EDITOR::bind_keys()
+{
+    std::vector<std::wstring_view> added;
+    const auto add = [&](const HANDLER& handler, const wchar_t* help) {
+        if (handler.own == nullptr || std::find(added.begin(), added.end(), handler.function) != added.end()) return;
+        added.emplace_back(handler.function);
+        el_wset(editor, EL_ADDFN, handler.function, help, handler.own);
+    };
+    for (std::size_t i = 0; i < key_count(); ++i) add(key_row(i).handler, key_row(i).does);
+    for (std::size_t i = 0; i < step_count; ++i) add(step_row(static_cast<STEP>(i)).handler, step_row(static_cast<STEP>(i)).does);
+    const auto bind = [this](const HANDLER& handler) {
+        const std::wstring& sequence = sequences.emplace_back(private_sequence(sequences.size()));
+        // A prefix, or a key that does nothing, is never fed to libedit.
+        if (handler.function != nullptr)
+            el_wset(editor, EL_BIND, sequence.c_str(), handler.function, static_cast<const wchar_t*>(nullptr));
+    };
+    for (std::size_t i = 0; i < step_count; ++i) bind(step_row(static_cast<STEP>(i)).handler);
+    for (std::size_t i = 0; i < key_count(); ++i) bind(key_row(i).handler);
+}
+
+// From the first line on, the editor stands for the run at the console: its lines are kept for
+// F3, and the terminal is guarded while they run.
+void LINE_EDITOR::take_the_console()
+{
+    open_editor = this;
+    keep_this_run_at(saved_run_path(history_path));
+    guard_terminal_between_lines(user_settings, between_lines, save_interrupted_run);
 }
 
 LINE_EDITOR::~LINE_EDITOR()
 {
+    if (open_editor == this) {
+        open_editor = nullptr;
+        keep_this_run_at("");
+        stop_guarding_terminal();
+    }
     if (editor != nullptr) el_end(editor);
     if (history != nullptr) history_end(history);
     if (complaints != nullptr) (void)std::fclose(complaints);
@@ -205,7 +146,7 @@ LINE_EDITOR::~LINE_EDITOR()
 
 bool LINE_EDITOR::usable() const
 {
-    if (editor == nullptr || history == nullptr) return false;
+    if (!usable_here) return false;
     // An unknown TERM makes libedit fall back to a dumb terminal, where it cannot edit.
     const char* terminal_name = nullptr;
     return el_get(editor, EL_TERMINAL, &terminal_name) == 0 && terminal_name != nullptr &&
@@ -215,47 +156,61 @@ bool LINE_EDITOR::usable() const
 LINE_STATUS LINE_EDITOR::read_line(char* dest, std::size_t room, std::size_t& length)
 {
     length = 0;
-    (void)::tcgetattr(STDIN_FILENO, &settings_between_lines);
-    const SIGNALS_WHILE_READING signals;
-    terminal.waiting_mask = signals.waiting();
-    interrupt_requested = 0;
-    suspend_requested = 0;
-    continued = 0;
-    if (window_changed != 0) {  // while the last line ran: nothing of this one is drawn yet
-        window_changed = 0;
-        el_resize(editor);
+    std::string line;
+    for (;;) {
+        if (take_restored_line(line)) break;
+        const TYPED typed = read_typed_line(line);
+        if (typed == TYPED::line) break;
+        if (typed == TYPED::end) return LINE_STATUS::end;  // Ctrl-D on an empty line
+        if (typed == TYPED::failed) return LINE_STATUS::failed;
+        // F3: the lines of the run brought back come first
     }
-    have_editing_settings = false;
-    browse_index = -1;
-    write_note(history_file.take_note());  // reading it at the start, below the banner
-    note_glue();
-    write_to_terminal(paste_marks_on, sizeof paste_marks_on - 1);
-    int count = 0;
-    const char* const text = el_gets(editor, &count);
-    const int read_errno = errno;
-    write_to_terminal(paste_marks_off, sizeof paste_marks_off - 1);
-    if (text == nullptr) {
-        if (count < 0) {
-            error_number = read_errno;
-            return LINE_STATUS::failed;
-        }
-        return LINE_STATUS::end;  // Ctrl-D on an empty line
-    }
-    std::string_view line{text, static_cast<std::size_t>(count)};
-    if (line.ends_with('\n')) line.remove_suffix(1);
-    const std::string kept{line.substr(0, line.find('\0'))};
-    if (kept.find_first_not_of(" \t") != std::string::npos) {
-        HistEvent event;
-        ::history(history, &event, H_ENTER, kept.c_str());
-        // Before the line runs: a line that fails is kept as well, to be fixed in the next run.
-        history_file.add(kept);
-        write_note(history_file.take_note());
-    }
-    line = line.substr(0, line.find('\0'));  // the line ends at its first NUL, as when read plainly
-    if (!line.empty()) last_line_glues = !is_separator(line.back());
+    keep_line(line);  // before it runs: a run that ends in this line is kept with it
     length = line.size();
     std::memcpy(dest, line.data(), std::min(length, room));
     return length > room ? LINE_STATUS::too_long : LINE_STATUS::line;
+}
+
+// One line typed, up to its first NUL (as when read plainly), without its newline.
+LINE_EDITOR::TYPED LINE_EDITOR::read_typed_line(std::string& line)
+{
+    if (open_editor != this) take_the_console();
+    restore_terminal_with(user_settings, paste_marks_off, sizeof paste_marks_off - 1);
+    const SIGNALS_WHILE_READING signals;
+    terminal.waiting_mask = signals.waiting();
+    forget_key_signals();
+    if (take_window_change()) el_resize(editor);  // while the last line ran: nothing of this one is drawn yet
+    have_editing_settings = false;
+    start_browsing();
+    start_drawing();
+    write_note(history_file.take_note());  // reading it at the start, below the banner
+    announce_saved_run();
+    note_glue();
+    note_source_use();
+    finish_restoring();
+    write_to(STDOUT_FILENO, paste_marks_on, sizeof paste_marks_on - 1);
+    int count = 0;
+    const char* const text = el_gets(editor, &count);
+    const int read_errno = errno;
+    write_to(STDOUT_FILENO, paste_marks_off, sizeof paste_marks_off - 1);
+    // Keys typed while the line runs are not echoed: the editor draws them when it reads them.
+    (void)::tcsetattr(STDIN_FILENO, TCSANOW, &between_lines);
+    if (text == nullptr) {
+        if (restoring == RESTORING::lines) return TYPED::restore;
+        error_number = read_errno;
+        return count < 0 ? TYPED::failed : TYPED::end;
+    }
+    std::string_view typed{text, static_cast<std::size_t>(count)};
+    if (typed.ends_with('\n')) typed.remove_suffix(1);
+    line = typed.substr(0, typed.find('\0'));
+    if (line.find_first_not_of(" \t") != std::string::npos) {
+        HistEvent event;
+        ::history(history, &event, H_ENTER, line.c_str());
+        // Before the line runs: a line that fails is kept as well, to be fixed in the next run.
+        history_file.add(line);
+        write_note(history_file.take_note());
+    }
+    return TYPED::line;
 }
 
 void LINE_EDITOR::push_character(wchar_t character)
@@ -267,10 +222,14 @@ void LINE_EDITOR::push_character(wchar_t character)
     queue += character;
 }
 
-void LINE_EDITOR::push(ACTION action)
+void LINE_EDITOR::push_sequence(std::size_t binding)
 {
-    for (const wchar_t c : sequences[static_cast<std::size_t>(action)]) push_character(c);
+    for (const wchar_t c : sequences[binding]) push_character(c);
 }
+
+void LINE_EDITOR::push(STEP step) { push_sequence(static_cast<std::size_t>(step)); }
+
+void LINE_EDITOR::push_key(std::size_t row) { push_sequence(step_count + row); }
 
 // One character for libedit: what is queued, else the next key read and turned into
 // characters. 1: a character; 0: end of input; -1: a read error.
@@ -296,95 +255,43 @@ int LINE_EDITOR::read_character(wchar_t* character)
     }
 }
 
-void LINE_EDITOR::dispatch(KEY_EVENT event)
+// Ctrl-D: the end of input on an empty line, else the character under the cursor goes.
+// libedit's own binding writes "^D" on the screen before it ends, and that would stay on
+// the line where the shell's prompt comes back.
+unsigned char LINE_EDITOR::end_or_delete()
 {
-    // Pasted text is characters: no key typed before it (Escape, Ctrl-X) combines with it.
-    if (event.key == KEY::paste_start || event.key == KEY::paste_end) {
-        pasting = event.key == KEY::paste_start;
-        alt_pending = ctrl_x_pending = false;
-        return;
-    }
-    if (searching) {
-        search_event = event;
-        push(ACTION::search_key);
-        return;
-    }
-    KEY key = event.key;
-    if (ctrl_x_pending) {
-        ctrl_x_pending = false;
-        if (key == KEY::character && event.character == 0x18) push(ACTION::exchange_mark);
-        return;
-    }
-    if (alt_pending) {
-        alt_pending = false;
-        if (key == KEY::character) key = KEY_DECODER::alt_key(event.character);
-    }
-    switch (key) {
-    case KEY::character:
-        // Ctrl-X: libedit would read on byte by byte. Ctrl-@ (Ctrl-Space): libedit's quoted
-        // insert; a mark, as in a shell.
-        if (event.character == 0x18) ctrl_x_pending = true;
-        else if (event.character == 0) push(ACTION::set_mark);
-        else push_character(static_cast<wchar_t>(event.character));
-        return;
-    case KEY::escape: alt_pending = true; return;
-    case KEY::up: push(ACTION::history_older); return;
-    case KEY::down: push(ACTION::history_newer); return;
-    case KEY::left: push(ACTION::char_left); return;
-    case KEY::right: push(ACTION::char_right); return;
-    case KEY::home: push(ACTION::move_home); return;
-    case KEY::end: push(ACTION::move_end); return;
-    case KEY::delete_character: push(ACTION::delete_character); return;
-    case KEY::word_left: push(ACTION::token_left); return;
-    case KEY::word_right: push(ACTION::token_right); return;
-    case KEY::delete_word_before: word_rubout(); return;
-    case KEY::delete_word_after:  // killed, as Ctrl-W does, so that Ctrl-Y brings it back
-        push(ACTION::set_mark);
-        push(ACTION::token_right);
-        push(ACTION::kill_region);
-        return;
-    case KEY::show_subs: push(ACTION::show_subs); return;
-    case KEY::capitalize_word: push(ACTION::capitalize_word); return;
-    case KEY::upper_case_word: push(ACTION::upper_case_word); return;
-    case KEY::lower_case_word: push(ACTION::lower_case_word); return;
-    default: return;  // Insert, Page Up and Down, and keys nobody knows do nothing
-    }
+    const LineInfo* const info = el_line(editor);
+    if (info->buffer == info->lastchar) return CC_EOF;
+    if (info->cursor == info->lastchar) return CC_REFRESH_BEEP;
+    el_cursor(editor, 1);
+    el_deletestr(editor, 1);
+    return CC_REFRESH;
 }
 
-void LINE_EDITOR::take_signals()
+// A note of the editor's own ("note: ...") is wrapped between words to the window's width, its
+// further rows under its text, so that the terminal never breaks a word; one that names a
+// file (the history file's) stays one line, so that the name can be copied whole.
+void LINE_EDITOR::write_note(const std::string& note, bool wrap)
 {
-    if (interrupt_requested != 0) {
-        interrupt_requested = 0;
-        if (searching) end_search();
-        alt_pending = ctrl_x_pending = false;
-        push(ACTION::leave_line);
-        push(ACTION::drop_line);
-        push(ACTION::start_over);
-        return;
-    }
-    if (suspend_requested != 0) {
-        suspend_requested = 0;
-        push(ACTION::leave_line);
-        push(ACTION::suspend);
-        return;
-    }
-    if (continued != 0) {  // stopped by something else than Ctrl-Z, and now resumed
-        continued = 0;
-        if (have_editing_settings) (void)::tcsetattr(STDIN_FILENO, TCSADRAIN, &editing_settings);
-        window_changed = 0;
-        el_resize(editor);
-        redraw_fresh();
-    }
-    if (window_changed != 0) {
-        window_changed = 0;
-        redraw_for_new_size();
-    }
+    if (note.empty()) return;
+    const std::size_t label_end = note.find(": ");
+    const std::string_view text{note};
+    const std::string wrapped = !wrap || label_end == std::string::npos
+                                    ? note
+                                    : wrap_words(text.substr(0, label_end + 1), text.substr(label_end + 2, text.size() - label_end - 3), columns());
+    (void)std::fflush(stdout);
+    (void)std::fputs(wrapped.c_str(), stderr);
+    (void)std::fflush(stderr);
 }
 
 }  // namespace line_editing
 
 using line_editing::LINE_EDITOR;
-using line_editing::note_window_change;
+
+void line_editor_after_error()
+{
+    if (line_editing::open_editor != nullptr) line_editing::open_editor->after_error();
+}
 
 std::unique_ptr<LINE_SOURCE> open_line_editor(const RUN_VIEW& view)
 {
@@ -394,10 +301,7 @@ std::unique_ptr<LINE_SOURCE> open_line_editor(const RUN_VIEW& view)
     // moves over it as the terminal does. Nothing else in the program depends on the
     // character type. Set by name, never from the environment.
     (void)std::setlocale(LC_CTYPE, "C.UTF-8");
-    struct sigaction window{};
-    window.sa_handler = note_window_change;  // no SA_RESTART: the wait must end
-    sigemptyset(&window.sa_mask);
-    ::sigaction(SIGWINCH, &window, nullptr);
+    note_window_changes();
     auto editor = std::make_unique<LINE_EDITOR>(view);
     if (!editor->usable()) return nullptr;
     return editor;

@@ -3,3 +3,5 @@
 #include "console/line_editor.h"
 
 std::unique_ptr<LINE_SOURCE> open_line_editor(const RUN_VIEW& /*view*/) { return nullptr; }
+
+void line_editor_after_error() {}

@@ -1,5 +1,5 @@
 // Ctrl-R, and Up and Down through the history: the line found or recalled, and where the next
-// step goes on from; see line_editor_parts.h. Tests: tests/terminal/line_editing_test.py.
+// step goes on from; see line_editor_parts.h. This file owns the search and the browsing. Tests: tests/terminal/line_editing_test.py.
 #include "console/line_editor_parts.h"
 
 #include <algorithm>
@@ -86,22 +86,34 @@ void LINE_EDITOR::end_search()
     update_prompt();
 }
 
+void LINE_EDITOR::take_search_key(KEY_EVENT event)
+{
+    search_event = event;
+    push(STEP::search_key);
+}
+
+// Text typed is searched for; every other key does what its row in the key table says it
+// does in a search.
 unsigned char LINE_EDITOR::search_key()
 {
     const KEY_EVENT event = search_event;
-    const char32_t c = event.key == KEY::character ? event.character : 0;
+    const std::size_t row = row_for(event);
+    const IN_SEARCH in_search = row < key_count() ? key_row(row).in_search : IN_SEARCH::leave;
     bool beep = false;
-    if (event.key == KEY::escape || c == 0x07) {  // Escape, Ctrl-G: the line as it was
+    if (is_text(event)) {
+        search_query += static_cast<wchar_t>(event.character);
+        if (!search_failed) search_failed = !find_match(std::max(search_match, 0), false);
+        beep = search_failed;
+    } else if (in_search == IN_SEARCH::cancel) {
         replace_line(search_saved_line, search_saved_cursor);
         search_match = -1;
         end_search();
         return CC_REFRESH;
-    }
-    if (c == 0x12) {  // Ctrl-R: the next older match, or the last search again
+    } else if (in_search == IN_SEARCH::older) {  // the next older match, or the last search again
         if (search_query.empty()) search_query = last_query;
         if (search_query.empty()) beep = true;
         else if (!find_match(search_match + 1, search_match >= 0)) beep = search_failed = true;
-    } else if (c == 0x7F || c == 0x08) {  // Backspace: a shorter text, from the newest line again
+    } else if (in_search == IN_SEARCH::shorter) {  // a shorter text, from the newest line again
         if (search_query.empty()) {
             beep = true;
         } else {
@@ -111,13 +123,9 @@ unsigned char LINE_EDITOR::search_key()
             if (search_query.empty()) replace_line(search_saved_line, search_saved_cursor);
             else search_failed = !find_match(0, false);
         }
-    } else if (c >= 0x20) {
-        search_query += static_cast<wchar_t>(c);
-        if (!search_failed) search_failed = !find_match(std::max(search_match, 0), false);
-        beep = search_failed;
     } else {
-        // Any other key ends the search with the line found, and then does what it does: Enter
-        // runs it, Left and Right move in it, Tab completes.
+        // The search ends with the line found, and the key then does what it does: Enter runs
+        // the line, Left and Right move in it, Tab completes.
         end_search();
         dispatch(event);
         return CC_REFRESH;
@@ -125,6 +133,8 @@ unsigned char LINE_EDITOR::search_key()
     update_prompt();
     return beep ? CC_REFRESH_BEEP : CC_REFRESH;
 }
+
+void LINE_EDITOR::start_browsing() { browse_index = -1; }
 
 std::wstring LINE_EDITOR::history_entry(int index) const
 {

@@ -34,6 +34,15 @@ unsigned char LINE_EDITOR::token_right()
     return CC_CURSOR;
 }
 
+// Alt-D, Ctrl-Delete: killed, as Ctrl-W does, so that Ctrl-Y brings it back.
+unsigned char LINE_EDITOR::kill_token_after()
+{
+    push(STEP::set_mark);
+    push(STEP::token_right);
+    push(STEP::kill_region);
+    return CC_NORM;
+}
+
 // Ctrl-V: the next key's character goes into the line as it is (a control character, or a
 // Tab that would complete otherwise); a key that is no character inserts nothing.
 unsigned char LINE_EDITOR::quoted_insert()
@@ -51,10 +60,10 @@ unsigned char LINE_EDITOR::quoted_insert()
 // is cut by libedit's kill-region, between a mark set at the word's start and the cursor.
 unsigned char LINE_EDITOR::word_rubout()
 {
-    push(ACTION::word_rubout_start);
-    push(ACTION::set_mark);
-    push(ACTION::word_rubout_back);
-    push(ACTION::kill_region);
+    push(STEP::word_rubout_start);
+    push(STEP::set_mark);
+    push(STEP::word_rubout_back);
+    push(STEP::kill_region);
     return CC_NORM;
 }
 

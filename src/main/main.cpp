@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "dict/dictionary.h"
+#include "interp/source.h"
 #include "main/repl.h"
 #include "main/report.h"
-#include "console/console.h"
+#include "stack/stack.h"
 
 #ifndef FORTH_VERSION
 #error "FORTH_VERSION must give the project's version"
@@ -46,19 +48,38 @@ static int answer_arguments(int argc, char** argv)
     return std::cout.good() ? 0 : 1;
 }
 
-// For the console's subs key: each sub as it was defined, oldest first, its body as stored.
-// Control characters in a body show as blanks, which is what they are to the interpreter.
-static std::vector<std::string> subs_text()
+// For the console's subs key: each sub as it was defined, oldest first, its body as stored,
+// and whether a later definition of its name hides it. Control characters in a body show as
+// blanks, which is what they are to the interpreter.
+static std::vector<SUB_TEXT> subs_text()
 {
-    std::vector<std::string> subs;
+    std::vector<SUB_TEXT> subs;
     if (dictionary == nullptr) return subs;
     for (auto word = dictionary->rbegin(); word != dictionary->rend(); ++word) {
         if (word->type != SUB) continue;
         std::string text = ": " + word->name + " " + std::string{word->start, word->end};
         std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
-        subs.push_back(std::move(text));
+        const bool replaced = find_word(word->name) != &*word;
+        subs.push_back(SUB_TEXT{std::move(text), replaced});
     }
     return subs;
+}
+
+static SOURCE_USE source_use()
+{
+    return {static_cast<std::size_t>(input_pos - source_buffer), source_buffer_size - 1};
+}
+
+// Lines are stored back to back, and a loop goes back to just after its DO (loop_pos) and reads
+// on from there into whatever follows: when the stored text ends in a token and some open
+// loop goes back to a place before its end, that token is read again, run into the next
+// line's first. A loop whose DO ends the text goes back to its very end: nothing is glued.
+static bool last_token_read_again()
+{
+    if (input_pos == source_buffer || is_separator(input_pos[-1])) return false;
+    for (std::int32_t i = call_stack.top; i < call_stack.size; ++i)
+        if (is_loop_record(call_stack.items[i]) && call_stack.items[i].loop_pos < input_pos) return true;
+    return false;
 }
 
 int main(int argc, char** argv)
@@ -67,8 +88,10 @@ int main(int argc, char** argv)
     // Our own buffer instead of stdio's: fully buffered when piped, flushed at each " ok".
     std::ios::sync_with_stdio(false);
     if (stdout_is_terminal()) std::cout.setf(std::ios::unitbuf);
-    const auto input = open_standard_input({word_names, data_stack_text, open_loops_text, subs_text});
-    const int status = run_session(*input, wait_for_key);
+    wrap_reports_at(error_columns);
+    const auto input =
+        open_standard_input({word_names, data_stack_text, open_loops_text, subs_text, source_use, last_token_read_again});
+    const int status = run_session(*input, after_error);
     // Output that could not be written (a full disk; a closed pipe when SIGPIPE is ignored)
     // fails the run, however well the program went: a script must not take it for success.
     std::cout.flush();

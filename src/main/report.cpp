@@ -287,11 +287,35 @@ void append_call_notes(ERROR_FACTS& report, const std::vector<CALL_PLACE>& place
     }
 }
 
+std::size_t (*report_columns)() = nullptr;  // see wrap_reports_at
+
+// A stack too long for the terminal's width is wrapped between values in the text, each row
+// short of the last column, the values of the further rows under those of the first (or two
+// columns in, where that leaves too little room); the note in the facts is one line.
 void append_data_stack(ERROR_FACTS& report, std::int32_t top)
 {
     report.stack = stack_values_from(top);
-    append_note(report, report.stack.empty() ? std::string{"the data stack is empty"}
-                                             : "data stack (bottom to top): " + values_text(report.stack));
+    if (report.stack.empty()) {
+        append_note(report, "the data stack is empty");
+        return;
+    }
+    report.notes.push_back("data stack (bottom to top): " + values_text(report.stack));
+    const std::string_view label = "note: data stack (bottom to top):";
+    const std::size_t columns = report_columns != nullptr ? report_columns() : 0;
+    const std::size_t indent = columns >= label.size() + 12 ? label.size() : 1;
+    report.text += label;
+    std::size_t used = label.size();
+    for (const double value : report.stack) {
+        const std::string text = number_text(value);
+        if (columns > 0 && used > indent && used + 1 + text.size() >= columns) {
+            report.text += '\n';
+            report.text.append(indent, ' ');
+            used = indent;
+        }
+        report.text += ' ' + text;
+        used += 1 + text.size();
+    }
+    report.text += '\n';
 }
 
 // A token that a loop read across the end of a stored line (lines are stored back to back,
@@ -691,6 +715,8 @@ std::vector<std::string> loop_hints(ERROR_KIND kind, const std::vector<CALL_PLAC
 }
 
 }  // namespace
+
+void wrap_reports_at(std::size_t (*columns)()) { report_columns = columns; }
 
 std::string data_stack_text() { return values_text(stack_values_from(data_stack == nullptr ? 0 : data_stack->top)); }
 

@@ -35,6 +35,12 @@
 
 class WORT;
 
+// The width in columns of the terminal that shows the report, asked as a report is made: a
+// long data-stack note is then wrapped between values to fit, so that the terminal never
+// breaks a value across two rows. Null (for the page, the tests, a report to a file) or 0:
+// the note is one line.
+void wrap_reports_at(std::size_t (*columns)());
+
 // The data stack bottom to top, each value as `.` writes it, separated by single blanks;
 // "" when it is empty or does not exist.
 std::string data_stack_text();

@@ -7,7 +7,9 @@ pseudo-terminal, as the foreground job of a shell's job control (job_shell.py).
 Each session starts the interpreter with one of the terminals the editor is tested on and a
 random window size, then types a random stream of: text (words of the language, UTF-8, bytes
 that are not UTF-8), every escape sequence the editor knows and malformed ones, control keys,
-Tab, Ctrl-T, F2, Ctrl-R searches, Enter (so lines run, and some fail), Ctrl-C, Escape alone,
+Tab, Ctrl-T, F2, F3 (which brings back the last run that failed: the sessions of one fuzz run
+share their state directory, as one user's runs do), Ctrl-R searches, Enter (so lines run,
+and some fail), Ctrl-C, Escape alone,
 pastes between the terminal's marks (text, Tabs, escape sequences and control bytes, and
 line ends, which run lines), changes of window size, and Ctrl-Z followed by fg (sometimes
 after a change of size, sometimes after bg, which resumes it in the background until the
@@ -48,7 +50,7 @@ KNOWN_SEQUENCES = [
     b"\x1b[5D", b"\x1b[5C", b"\x1bO5D", b"\x1bOd", b"\x1bOc", b"\x1b\x1b[D", b"\x1b\x1b[C", b"\x1bb", b"\x1bf",
     b"\x1bB", b"\x1bF", b"\x1b\x7f", b"\x1b\x08", b"\x1bd", b"\x1b[3;5~", b"\x1bc", b"\x1bu", b"\x1bl",
     b"\x1bOP", b"\x1b[15~", b"\x1b[24;5~", b"\x1b[[A", b"\x1b[Z", b"\x1b[201~", b"\x1b[?1;2c", b"\x1bOQ",
-    b"\x1b[12~", b"\x1b[[B", b"\x1bt", b"\x1b[3^", b"\x1b[3@", b"\x1b[3$",
+    b"\x1b[12~", b"\x1b[[B", b"\x1bt", b"\x1b[3^", b"\x1b[3@", b"\x1b[3$", b"\x1bOR", b"\x1b[13~", b"\x1b[[C",
     b"\x1b[<0;3;4M", b"\x1bx", b"\x1b.", b"\x1b1", b"\x1b[I", b"\x1b[O",
 ]
 # Bytes the terminal itself acts on (signals, flow control), or that end a line or the input:
@@ -77,8 +79,9 @@ def random_bytes_key(rng):
 def malformed_sequence(rng):
     kind = rng.random()
     body = bytes(rng.choice(b"0123456789;:<=>?") for _ in range(rng.randrange(0, 40)))
-    # Not Ctrl-V or Ctrl-X either: the editor takes the key after them, which may be Enter.
-    end = bytes([rng.choice([c for c in range(256) if c not in SPECIAL | {0x16, 0x18}])])
+    # Not Ctrl-V or Ctrl-X either, nor Escape, which the pause after the sequence leaves on its
+    # own: the editor takes the key after them (Escape: with Alt), which may be Enter.
+    end = bytes([rng.choice([c for c in range(256) if c not in SPECIAL | {0x16, 0x18, 0x1B}])])
     if kind < 0.5:
         return b"\x1b[" + body + end
     if kind < 0.7:
@@ -88,8 +91,12 @@ def malformed_sequence(rng):
     return b"\x1b[" + body  # cut short: the pause ends it
 
 
+# F3 in the forms the terminals send it.
+RESTORE_RUN = [b"\x1bOR", b"\x1b[13~", b"\x1b[[C"]
+
+
 class Session:
-    def __init__(self, binary, rng, log_dir, number):
+    def __init__(self, binary, rng, log_dir, number, state_dir):
         self.rng = rng
         self.number = number
         self.term = rng.choice(TERMINALS)
@@ -99,7 +106,7 @@ class Session:
         self.before = self.pty.settings()
         self.log_dir = log_dir
         self.home = tempfile.TemporaryDirectory()
-        env = {"TERM": self.term, "HOME": self.home.name, "XDG_STATE_HOME": os.path.join(self.home.name, "state"),
+        env = {"TERM": self.term, "HOME": self.home.name, "XDG_STATE_HOME": state_dir,
                "ASAN_OPTIONS": f"log_path={log_dir}/asan:detect_leaks=1",
                "UBSAN_OPTIONS": f"log_path={log_dir}/ubsan:print_stacktrace=1"}
         self.typed = []  # what was done, for the report of a failure
@@ -276,6 +283,9 @@ class Session:
             self.send(b"\t")
         elif choice < 0.81:
             self.send(rng.choice([b"\x14", b"\x1bOQ"]))  # Ctrl-T, F2
+        elif choice < 0.812 or (choice < 0.83 and self.events < 3):
+            # F3, most often at the start of a run, where it brings the last failed run back
+            self.send(rng.choice(RESTORE_RUN), "F3")
         elif choice < 0.815:
             if self.paste():
                 return False
@@ -327,11 +337,11 @@ def main():
     rng = random.Random(seed)
     print(f"key fuzz: seed {seed}, {options.seconds:g} s", flush=True)
     started = time.monotonic()
-    sessions = events = 0
+    sessions = events = restored = 0
     terminals = {}
-    with tempfile.TemporaryDirectory() as log_dir:
+    with tempfile.TemporaryDirectory() as log_dir, tempfile.TemporaryDirectory() as state_dir:
         while time.monotonic() - started < options.seconds and (options.sessions is None or sessions < options.sessions):
-            session = Session(options.binary, rng, log_dir, sessions)
+            session = Session(options.binary, rng, log_dir, sessions, state_dir)
             try:
                 session.run(rng.randrange(20, 300))
             except Failure as failure:
@@ -341,10 +351,11 @@ def main():
                 session.close()
             sessions += 1
             events += session.events
+            restored += session.pty.seen.count(b"note: F3: ")
             terminals[session.term] = terminals.get(session.term, 0) + 1
     elapsed = time.monotonic() - started
-    print(f"key fuzz: {sessions} sessions, {events} random keys and events in {elapsed:.0f} s, no failure; "
-          f"terminals: {', '.join(f'{t} {n}' for t, n in sorted(terminals.items()))}", flush=True)
+    print(f"key fuzz: {sessions} sessions, {events} random keys and events in {elapsed:.0f} s, {restored} runs "
+          f"brought back with F3, no failure; terminals: {', '.join(f'{t} {n}' for t, n in sorted(terminals.items()))}", flush=True)
     return 0
 
 

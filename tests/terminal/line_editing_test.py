@@ -396,7 +396,8 @@ class LineEditing(WithHome):
         session.line(b"1 . ", answer=b"1  ok")
         session.type(b"2 " * 520 + b"\r")
         session.pty.wait_for_error(b"ERROR: Source buffer full\r\n")
-        session.reading()  # the key wait: no echo
+        # The key wait: its hint (echo is off already while a line runs)
+        session.pty.wait_for(lambda: session.pty.seen.endswith(b"press any key to end the run"), "the key wait")
         os.write(session.pty.master, b"k")
         self.assertEqual(session.exit_status(), 1)
 
@@ -482,15 +483,17 @@ class TerminalKeys(WithHome):
 
 
 class StackKey(WithHome):
-    """Ctrl-T lists the data stack and the open loops below the line, then draws the line
-    again; nothing of it enters the run."""
+    """Ctrl-T lists the data stack, the open loops and how much of the source text is used
+    below the line, then draws the line again; nothing of it enters the run."""
 
     def test_ctrl_t_lists_the_stack_and_keeps_the_line(self):
         session = Session(self)
-        self.assertEqual(session.after(ctrl("T")), b"\r\ndata stack: empty\r\n\r")
+        self.assertEqual(session.after(ctrl("T")),
+                         b"\r\ndata stack: empty\r\nsource text: 0 of 1023 characters used\r\n\r")
         session.line(b"1 2 3", answer=b" ok")
         shown = session.after(b"5 +", ctrl("T"))
-        self.assertTrue(shown.endswith(b"5 +\r\ndata stack: 1 2 3\r\n\r5 +"), shown)
+        self.assertTrue(shown.endswith(b"5 +\r\ndata stack: 1 2 3\r\nsource text: 5 of 1023 characters used\r\n\r5 +"),
+                        shown)
         session.line(b" . . .", answer=b"8 2 1  ok")
 
     def test_the_cursor_stays_where_it_was(self):
@@ -505,15 +508,17 @@ class StackKey(WithHome):
         shown = session.after(ctrl("T"))
         self.assertEqual(shown, b"\r\ndata stack: 7\r\n"
                                 b"open loop: index 0 (start 0, limit 3)\r\n"
-                                b"open loop: index 0 (start 0, limit 2)\r\n\r")
+                                b"open loop: index 0 (start 0, limit 2)\r\n"
+                                b"source text: 16 of 1023 characters used\r\n\r")
         session.line(b"LOOP DROP LOOP 5 .", answer=b"5  ok")
-        self.assertEqual(session.after(ctrl("T")), b"\r\ndata stack: empty\r\n\r")
+        self.assertEqual(session.after(ctrl("T")),
+                         b"\r\ndata stack: empty\r\nsource text: 34 of 1023 characters used\r\n\r")
 
     def test_a_long_stack_is_wrapped_at_the_window_width(self):
         session = Session(self, columns=40)
         values = [str(n) for n in range(100, 130)]
         session.line(" ".join(values).encode(), answer=b" ok")
-        rows = session.after(ctrl("T")).split(b"\r\n")[1:-1]
+        rows = session.after(ctrl("T")).split(b"\r\n")[1:-2]  # without the source text's row
         self.assertGreater(len(rows), 1)
         self.assertTrue(all(len(row) < 40 for row in rows), rows)
         self.assertTrue(rows[0].startswith(b"data stack: 100 101 "), rows)
@@ -522,7 +527,8 @@ class StackKey(WithHome):
 
 
 class SubsKey(WithHome):
-    """F2 (and Alt-T) lists the subs with their text below the line, as Ctrl-T does the stack."""
+    """F2 (and Alt-T) lists the subs with their text below the line, as Ctrl-T does the stack;
+    a sub that a later definition of its name replaced is marked."""
 
     def test_the_subs_and_their_text(self):
         for key in (F2, ALT_T, b"\x1b[12~", b"\x1b[[B"):
@@ -532,7 +538,7 @@ class SubsKey(WithHome):
                 session.line(b": SQ DUP * ;", answer=b" ok")
                 session.line(b": CUBE  DUP SQ * ;   : SQ 0 ;", answer=b" ok")
                 shown = session.after(b"3 CUBE", LEFT, key)  # the cursor stays before the last letter
-                self.assertTrue(shown.endswith(b"\r\n: SQ DUP * ;\r\n: CUBE DUP SQ * ;\r\n: SQ 0 ;\r\n"
+                self.assertTrue(shown.endswith(b"\r\n: SQ DUP * ;   (replaced below)\r\n: CUBE DUP SQ * ;\r\n: SQ 0 ;\r\n"
                                                b"\r3 CUBE\x08"), shown)
                 session.line(END_KEY, b" .", answer=b"0  ok")
 
@@ -616,10 +622,10 @@ class Paste(WithHome):
 
 
 class GlueNote(WithHome):
-    """Lines are kept back to back: while a loop is open, a line that ends in a token runs it
-    into the next line's first. The console says so before it happens."""
-    NOTE = (b"note: a loop is open and this line ends without a blank, so its last token will run into "
-            b"the next line's first; end the line with a blank to keep them apart\r\n")
+    """Lines are kept back to back: while a loop is open, a line that ends in a token the loop
+    reads again runs it into the next line's first. The console says so before it happens."""
+    NOTE = (b"note: an open loop reads this line's last token again, glued to the next line's\r\n"
+            b"      first: start the next line with a blank\r\n")
 
     def test_the_note_comes_when_the_trap_is_set(self):
         session = Session(self)

@@ -11,10 +11,12 @@ import os
 import re
 import resource
 import select
+import shutil
 import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 
@@ -351,3 +353,89 @@ def wait_exit(process, seconds=10.0):
         process.kill()
         process.wait()
         raise AssertionError("the interpreter did not exit")
+
+
+def editor_reads(pty):
+    """Whether the line editor reads a line at pty: it has asked for bracketed paste, as it does
+    just before it reads, more lately than it turned it off, and the terminal's echo is off (it
+    is on before the first line is read, and off again from then on)."""
+    raw = pty.raw
+    return raw.rfind(b"\x1b[?2004h") > raw.rfind(b"\x1b[?2004l") and not pty.echo_is_on()
+
+
+def own_env(test, term="xterm", **more):
+    """TERM, and a HOME and an XDG_STATE_HOME of the test's own, removed after it; more
+    variables as given."""
+    home = tempfile.mkdtemp()
+    test.addCleanup(shutil.rmtree, home, True)
+    return {"TERM": term, "HOME": home, "XDG_STATE_HOME": os.path.join(home, "state"), **more}
+
+
+class Run:
+    """One run of the interpreter at a pty of its own, as its controlling terminal, with the
+    environment given; standard input, output and error are the pty unless given. Ended (and
+    the pty closed) after the test."""
+
+    def __init__(self, test, binary, env, columns=80, rows=24, stdin=None, stdout=None, stderr=None):
+        self.pty = Pty(rows=rows, columns=columns)
+        test.addCleanup(self.pty.close)
+        self.before = self.pty.settings()
+        slave = self.pty.slave
+
+        def make_controlling():
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen([binary], stdin=slave if stdin is None else stdin,
+                                        stdout=slave if stdout is None else stdout,
+                                        stderr=slave if stderr is None else stderr, start_new_session=True,
+                                        preexec_fn=make_controlling, pass_fds=(slave,), env=env)
+        test.addCleanup(self.end)
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def banner(self):
+        self.pty.wait_for(lambda: self.pty.seen.startswith(BANNER), "the banner")
+
+    def reading(self):
+        self.pty.wait_for(lambda: editor_reads(self.pty), "the editor to read a line")
+
+    def quiet(self, seconds=0.2):
+        """Waits until nothing more comes for a moment."""
+        size = -1
+        while size != len(self.pty.drain()):
+            size = len(self.pty.seen)
+            time.sleep(seconds)
+
+    def keys(self, *keys):
+        """Each key once the editor reads, and the terminal quiet after it; returns what the
+        terminal showed meanwhile."""
+        shown = len(self.pty.drain())
+        for key in keys:
+            self.reading()
+            os.write(self.pty.master, key)
+            self.quiet()
+        return self.pty.seen[shown:]
+
+    def line(self, text, answer):
+        """The line and Enter, once the editor reads; the answer must follow on a row of its own.
+        Returns what the terminal showed after the answer until the editor reads again."""
+        self.reading()
+        shown = len(self.pty.drain())
+        os.write(self.pty.master, text + b"\r")
+        self.pty.wait_for(lambda: b"\r\n" + answer + b"\r\n" in self.pty.seen[shown:], repr(answer))
+        self.reading()
+        seen = self.pty.drain()[shown:]
+        return seen[seen.index(b"\r\n" + answer + b"\r\n") + len(answer) + 4:]
+
+    def fail(self, text, error):
+        """The line ends the run with this error; the key wait gets its key, and the run ends
+        with status 1."""
+        self.reading()
+        os.write(self.pty.master, text + b"\r")
+        self.pty.wait_for(lambda: error in self.pty.seen and self.pty.seen.endswith(b"press any key to end the run"),
+                          repr(error) + " and the key wait")
+        os.write(self.pty.master, b"k")
+        assert wait_exit(self.process) == 1

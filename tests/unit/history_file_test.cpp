@@ -1,11 +1,10 @@
 // The history file: where it is, what it holds after lines are added (also by two runs at
 // once), its modes, the limit of lines, and files that cannot be used: one note, nothing
-// read, nothing written, and never an exception or a changed file.
+// read, nothing written, and never an exception or a changed file; a file reached through a
+// symbolic link, written through it.
 #include <cerrno>
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
@@ -13,45 +12,38 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "console/history_file.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
-// A directory of its own for each test, removed with what it holds.
-class SCRATCH {
+// A full disk, as far as this process can tell, while it lasts: no file may grow beyond a few
+// bytes, and a write past that fails instead of raising SIGXFSZ.
+class FULL_DISK {
 public:
-    SCRATCH()
+    FULL_DISK()
     {
-        char name[] = "/tmp/history_file_test.XXXXXX";
-        path = ::mkdtemp(name);
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = saved;
+        tiny.rlim_cur = 4;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
     }
-    ~SCRATCH()
+    ~FULL_DISK()
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        (void)std::signal(SIGXFSZ, previous);
     }
-    SCRATCH(const SCRATCH&) = delete;
-    SCRATCH& operator=(const SCRATCH&) = delete;
-    std::string path;
+    FULL_DISK(const FULL_DISK&) = delete;
+    FULL_DISK& operator=(const FULL_DISK&) = delete;
+
+private:
+    rlimit saved{};
+    void (*previous)(int) = SIG_DFL;
 };
-
-std::string contents(const std::string& path)
-{
-    std::ifstream file{path, std::ios::binary};
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes)
-{
-    std::ofstream file{path, std::ios::binary};
-    file << bytes;
-}
 
 unsigned mode_of(const std::string& path)
 {
@@ -209,17 +201,11 @@ TEST(HistoryFile, AFailedWriteKeepsTheFileWhole)
     const std::string path = scratch.path + "/history";
     write_file(path, "1 .\n2 .\n");
     HISTORY_FILE file{path};
-    // A full disk, as far as this process can tell: no file may grow beyond a few bytes.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 4;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    file.add("3 .");
-    file.add("4 .");
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-    (void)std::signal(SIGXFSZ, previous);
+    {
+        const FULL_DISK full;
+        file.add("3 .");
+        file.add("4 .");
+    }
     const std::string note = file.take_note();
     EXPECT_NE(note.find("cannot be written"), std::string::npos) << note;
     EXPECT_EQ(file.take_note(), "");
@@ -227,6 +213,67 @@ TEST(HistoryFile, AFailedWriteKeepsTheFileWhole)
     file.add("5 .");  // the writing has ended for the run
     EXPECT_EQ(contents(path), "1 .\n2 .\n");
     EXPECT_EQ(::access((path + "." + std::to_string(::getpid()) + ".tmp").c_str(), F_OK), -1);
+}
+
+static bool is_link(const std::string& path)
+{
+    struct stat status{};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// A history file that is a symbolic link (a dotfiles setup) is written through the link: the
+// link stays, and the file it names gets the lines; relative links, chains of links, and a
+// link to a file not yet made alike.
+TEST(HistoryFile, WrittenThroughASymbolicLink)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it names
+        std::string target;
+    } cases[] = {
+        {"absolute", {{"history", "@/dotfiles/history"}}, "dotfiles/history"},
+        {"relative", {{"history", "../dotfiles/history"}}, "dotfiles/history"},
+        {"a chain", {{"history", "link2"}, {"state/link2", "../dotfiles/history"}}, "dotfiles/history"},
+        {"to a file not yet made", {{"history", "new-history"}}, "state/new-history"},
+    };
+    for (const auto& c : cases) {
+        SCRATCH scratch;
+        ASSERT_EQ(::mkdir((scratch.path + "/state").c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((scratch.path + "/dotfiles").c_str(), 0700), 0);
+        const std::string target = scratch.path + "/" + c.target;
+        if (c.target.starts_with("dotfiles")) write_file(target, "1 .\n");
+        for (const auto& [name, named] : c.links) {
+            const std::string full_name = name.find('/') == std::string::npos ? scratch.path + "/state/" + name : scratch.path + "/" + name;
+            const std::string to = named.starts_with('@') ? scratch.path + named.substr(1) : named;
+            ASSERT_EQ(::symlink(to.c_str(), full_name.c_str()), 0) << c.what;
+        }
+        const std::string path = scratch.path + "/state/history";
+        HISTORY_FILE file{path};
+        file.add("2 .");
+        EXPECT_EQ(file.take_note(), "") << c.what;
+        EXPECT_TRUE(is_link(path)) << c.what;
+        EXPECT_EQ(contents(target), c.target.starts_with("dotfiles") ? "1 .\n2 .\n" : "2 .\n") << c.what;
+        EXPECT_EQ(HISTORY_FILE{path}.lines().back(), "2 .") << c.what;
+    }
+}
+
+// On a full disk, the file behind the link is left whole, and the link stays.
+TEST(HistoryFile, AFailedWriteThroughALinkKeepsBoth)
+{
+    SCRATCH scratch;
+    const std::string target = scratch.path + "/kept";
+    const std::string path = scratch.path + "/history";
+    write_file(target, "1 .\n2 .\n");
+    ASSERT_EQ(::symlink("kept", path.c_str()), 0);
+    HISTORY_FILE file{path};
+    {
+        const FULL_DISK full;
+        file.add("3 .");
+    }
+    EXPECT_NE(file.take_note().find("cannot be written"), std::string::npos);
+    EXPECT_TRUE(is_link(path));
+    EXPECT_EQ(contents(target), "1 .\n2 .\n");
+    EXPECT_EQ(::access((target + "." + std::to_string(::getpid()) + ".tmp").c_str(), F_OK), -1);
 }
 
 TEST(HistoryFile, ADirectoryThatCannotBeMade)

@@ -62,6 +62,8 @@ static std::string name_of(KEY_EVENT event)
     case KEY::upper_case_word: return "UpperCase";
     case KEY::lower_case_word: return "LowerCase";
     case KEY::show_subs: return "Subs";
+    case KEY::restore_run: return "Restore";
+    case KEY::exchange_mark: return "ExchangeMark";
     case KEY::paste_start: return "PasteStart";
     case KEY::paste_end: return "PasteEnd";
     case KEY::unknown: return "?";
@@ -177,9 +179,15 @@ TEST(KeyDecoder, BrokenSequences)
     });
 }
 
-TEST(KeyDecoder, F2InEveryForm)
+TEST(KeyDecoder, FunctionKeysInEveryForm)
 {
-    check({{"\x1bOQ\x1b[12~\x1b[[B", "Subs Subs Subs"}});  // xterm, rxvt, the Linux console
+    check({
+        {"\x1bOQ\x1b[12~\x1b[[B", "Subs Subs Subs"},     // F2: xterm, rxvt, the Linux console
+        {"\x1bOR\x1b[13~\x1b[[C", "Restore Restore Restore"},  // F3
+        // Those the editor does not know: F1, F4 and F5 in each form, and F3 with Shift,
+        // which has the form of a report of the cursor's place.
+        {"\x1bOP\x1bOS\x1b[11~\x1b[14~\x1b[15~\x1b[[A\x1b[[D\x1b[[E\x1b[1;2R", "? ? ? ? ? ? ? ? ?"},
+    });
 }
 
 // Inside a paste every byte is text: what would be keys outside it are characters or blanks.
@@ -263,6 +271,23 @@ TEST(KeyDecoder, TerminalKeys)
     KEY_DECODER full;
     for (int i = 0; i < 40; ++i) full.add_terminal_key("\x1b[" + std::to_string(300 + i) + "~", KEY::home);
     check({{"\x1b[300~\x1b[339~", "Home ?"}}, full);  // beyond its room, sequences are not kept
+}
+
+// Ctrl-X takes the key after it, typed as a key of its own: Ctrl-X again is a key of the
+// editor, anything else none.
+TEST(KeyDecoder, KeysAfterCtrlX)
+{
+    const struct {
+        KEY_EVENT after;
+        KEY key;
+    } cases[] = {
+        {{KEY::character, 0x18}, KEY::exchange_mark},
+        {{KEY::character, U'x'}, KEY::unknown},
+        {{KEY::character, 0x08}, KEY::unknown},
+        {{KEY::up, 0}, KEY::unknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KEY_DECODER::after_ctrl_x(c.after), c.key) << "after Ctrl-X: " << name_of(c.after);
 }
 
 TEST(KeyDecoder, SignalsAndFailures)

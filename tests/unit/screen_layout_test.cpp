@@ -1,40 +1,10 @@
-// What the line editor lays out itself: names in columns as a shell lists them, the stack
-// wrapped at the window's width, and the row of the cursor in a line that wraps, which the
-// redraw after a change of window size depends on.
+// What the line editor lays out itself: the stack wrapped at the window's width, and the row
+// of the cursor in a line that wraps, which the redraw after a change of window size depends on.
 #include <clocale>
 #include <gtest/gtest.h>
 #include <string>
-#include <vector>
 
 #include "console/screen_layout.h"
-
-TEST(ScreenLayout, NamesSortedDownTheColumns)
-{
-    const struct {
-        std::vector<std::string> names;
-        std::size_t width;
-        const char* text;
-    } cases[] = {
-        {{}, 80, ""},
-        {{"DUP"}, 80, "DUP\n"},
-        // Each column as wide as the longest name and two blanks; sorted down, then across.
-        {{"SWAP", "DUP", "OVER", "DROP", "ROT"}, 80, "DROP  DUP   OVER  ROT   SWAP\n"},
-        {{"SWAP", "DUP", "OVER", "DROP", "ROT"}, 20, "DROP  OVER  SWAP\nDUP   ROT\n"},
-        {{"SWAP", "DUP", "OVER", "DROP", "ROT"}, 12, "DROP  ROT\nDUP   SWAP\nOVER\n"},
-        // One column free at the right: 3 names of 4 need 16 columns and a 17th.
-        {{"AAAA", "BBBB", "CCCC"}, 17, "AAAA  BBBB  CCCC\n"},
-        {{"AAAA", "BBBB", "CCCC"}, 16, "AAAA  CCCC\nBBBB\n"},
-        // Narrower than the longest name: one column all the same.
-        {{"SPACES", "CR"}, 3, "CR\nSPACES\n"},
-        // Byte order, as the names are compared: signs, digits, upper case, lower case.
-        {{"b", "B", "+", "a", "/MOD", "."}, 80, "+     .     /MOD  B     a     b\n"},
-        // A terminal shows nothing for DEL: it is listed as ^?.
-        {{"A\x7f", "B"}, 80, "A^?  B\n"},
-        {{"A\x7f", "B", "C"}, 9, "A^?  C\nB\n"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(lay_out_in_columns(c.names, c.width), c.text) << "width " << c.width << ", first " << (c.names.empty() ? "-" : c.names[0]);
-}
 
 TEST(ScreenLayout, WordsWrappedUnderTheirLabel)
 {
@@ -92,4 +62,31 @@ TEST(ScreenLayout, CursorRowOfAWrappedLine)
     for (const auto& c : cases)
         EXPECT_EQ(cursor_row(c.text, c.columns), c.row) << c.text.size() << " characters at " << c.columns << " columns";
     (void)std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+// A line libedit drew whole, in a terminal that wraps its lines again when its width changes:
+// a row whose last column holds a character ran on into the next, and the two are one line;
+// a row that ends in a blank was ended by a line end, and is a line of its own.
+TEST(ScreenLayout, CursorRowWhenTheTerminalWrapsAgain)
+{
+    const struct {
+        std::wstring text;
+        std::size_t cursor;
+        std::size_t drawn;
+        std::size_t columns;
+        std::size_t row;
+    } cases[] = {
+        {L"abcdefgh", 8, 4, 8, 1},     // every row runs on: one line of 8, the cursor after it
+        {L"abcdefgh", 5, 4, 3, 1},     // ... narrower: "abc" "def" "gh"
+        {L"ab d efg", 3, 4, 2, 1},     // "ab d" runs on: the cursor on "d", at 3
+        {L"abc efgh", 8, 4, 2, 4},     // "abc " ends in a line end: "ab" "c", then "ef" "gh" and the cursor
+        {L"abc efgh", 8, 4, 10, 1},    // wider: "abc" stays a line of its own
+        {L"abc efgh", 2, 4, 2, 1},     // the cursor in the first line
+        {L"ab  ef", 3, 4, 2, 1},       // a row written up to "b", the cursor further on
+        {std::wstring(30, L'x'), 30, 10, 7, 4},
+        {L"", 0, 10, 5, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rewrapped_cursor_row(c.text, c.cursor, c.drawn, c.columns), c.row)
+            << c.text.size() << " characters, cursor at " << c.cursor << ", drawn at " << c.drawn << ", now " << c.columns;
 }

@@ -1,6 +1,6 @@
 // The Windows console reader's decisions from text alone (console/console_text_windows.h):
-// the UTF-16 and UTF-8 conversions, what a cooked read handed back, the answer to a Tab, the
-// list of names, and the keys that end the key wait. Runs under Wine and on Windows.
+// the UTF-16 and UTF-8 conversions, what a cooked read handed back, and the keys that end the
+// key wait. Runs under Wine and on Windows.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -121,66 +121,6 @@ TEST(ConsoleText, TellsWhatAReadHandedBack)
         EXPECT_EQ(read.kind, c.kind) << "read: " << units(c.got);
         EXPECT_EQ(units(read.text), units(c.text)) << "read: " << units(c.got);
     }
-}
-
-static const std::vector<std::string> names{"DUP", "DROP", "DO", "SWAP", "SQ", "SQUARE", ".", ".\""};
-
-TEST(ConsoleText, AnswersATab)
-{
-    const struct {
-        std::string_view before_cursor;
-        bool again;
-        std::string_view added;
-        std::vector<std::string> list;
-        bool beep;
-    } cases[] = {
-        {"SW", false, "AP ", {}, false},              // one match: completed, then a blank
-        {"1 2 SW", false, "AP ", {}, false},          // the name after the last blank
-        {"1\tSW", false, "AP ", {}, false},           // a tab separates as a blank does
-        {"DU", false, "P ", {}, false},
-        {"SQ", false, "", {}, true},                  // SQ and SQUARE: nothing to add, beep
-        {"SQ", true, "", {"SQ", "SQUARE"}, false},    // the second Tab lists them
-        {"SQU", false, "ARE ", {}, false},
-        {"D", false, "", {}, true},
-        {"D", true, "", {"DO", "DROP", "DUP"}, false},
-        {"", false, "", {".", ".\"", "DO", "DROP", "DUP", "SQ", "SQUARE", "SWAP"}, false},  // nothing typed: all
-        {"dup", false, "", {}, true},                 // names are matched as written
-        {"XY", false, "", {}, true},                  // no match
-        {"12", false, "", {}, true},                  // a number is not completed
-        {"DUP ", false, "", {".", ".\"", "DO", "DROP", "DUP", "SQ", "SQUARE", "SWAP"}, false},
-        {".", false, "", {}, true},
-        {".", true, "", {".", ".\""}, false},
-        {"caf\xC3\xA9 SW", false, "AP ", {}, false},  // a high byte separates tokens too
-    };
-    for (const auto& c : cases) {
-        TAB_ANSWER answer = answer_tab(c.before_cursor, names, c.again);
-        std::sort(answer.list.begin(), answer.list.end());
-        EXPECT_EQ(answer.added, c.added) << "before the cursor: " << c.before_cursor << ", again: " << c.again;
-        EXPECT_EQ(answer.list, c.list) << "before the cursor: " << c.before_cursor << ", again: " << c.again;
-        EXPECT_EQ(answer.beep, c.beep) << "before the cursor: " << c.before_cursor << ", again: " << c.again;
-    }
-}
-
-TEST(ConsoleText, ListsNamesDownColumns)
-{
-    const struct {
-        std::vector<std::string> names;
-        std::size_t width;
-        std::string_view text;
-    } cases[] = {
-        {{}, 80, ""},
-        {{"DUP"}, 80, "DUP\n"},
-        {{"SWAP", "DUP", "DROP", "DO", "SQ"}, 80, "DO    DROP  DUP   SQ    SWAP\n"},
-        // Two columns of 6 + 2 and a last one of 6, with one column left free: 15 is enough.
-        {{"AAAAAA", "B", "C", "D"}, 15, "AAAAAA  C\nB       D\n"},
-        {{"AAAAAA", "B", "C", "D"}, 14, "AAAAAA\nB\nC\nD\n"},
-        {{"AAAAAA", "B", "C", "D"}, 5, "AAAAAA\nB\nC\nD\n"},  // narrower than a name: one column
-        // Sorted by bytes; widths in characters: "\u00E9t\u00E9" is three wide, not five.
-        {{"\xC3\xA9t\xC3\xA9", "X", "Y"}, 12, "X    \xC3\xA9t\xC3\xA9\nY\n"},
-        {{"\xC3\xA9t\xC3\xA9", "X", "Y"}, 8, "X\nY\n\xC3\xA9t\xC3\xA9\n"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(list_in_columns(c.names, c.width), c.text) << "width " << c.width << ", names " << c.names.size();
 }
 
 TEST(ConsoleText, KeyWaitEndsAtAKeyNotAModifier)
