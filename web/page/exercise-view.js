@@ -7,7 +7,7 @@
 // read and a check has failed again. The checking itself is not here: the view is given
 // a function that checks an answer (exercises.js's checkAnswer, run in the sandbox) and
 // shows what it resolves to. Tests: tests/web/learn_test.py, tests/web/app_test.py.
-import {button, element} from './dom.js';
+import {button, element, onCtrlEnter} from './dom.js';
 import {summary} from './exercises.js';
 import {learnCodeBlock} from './sandbox.js';
 
@@ -183,13 +183,7 @@ export function makeExerciseView(exercise, view, actions) {
     }
 
     answer.addEventListener('input', () => actions.onAnswer(answer.value));
-    answer.addEventListener('keydown', (event) => {
-        if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
-            event.preventDefault();
-            event.stopPropagation();
-            check();
-        }
-    });
+    onCtrlEnter(answer, check);
     const bar = element('div', 'bar');
     bar.append(button('Check', check));
     section.append(view.task, label, answer, keys, bar, parts.summary, parts.results);

@@ -9,7 +9,7 @@
 // localStorage, shared by the page's tabs, and nothing leaves the page.
 // Tests: tests/web/learn_test.py.
 import {enterLines} from './console.js';
-import {element, button} from './dom.js';
+import {element, button, onCtrlEnter} from './dom.js';
 import {makeExampleStepper} from './example-stepper.js';
 import {makeExerciseView} from './exercise-view.js';
 import {checkAnswer, checkPrediction} from './exercises.js';
@@ -240,13 +240,7 @@ export function mountTutorial() {
             running = false;
         }
         answer.addEventListener('input', () => onAnswer(answer.value));
-        answer.addEventListener('keydown', (event) => {
-            if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
-                event.preventDefault();
-                event.stopPropagation();
-                run();
-            }
-        });
+        onCtrlEnter(answer, run);
         const bar = element('div', 'bar');
         bar.append(button('Run', run));
         section.append(heading, task, label, answer, keys, bar, summary, results);
