@@ -488,10 +488,24 @@ def a_failed_check_says_which_and_shows_both_outputs(ctx):
     cube = next(exercise for exercise in ctx.lessons()[4]["exercises"] if exercise["id"] == "cube")
     result = check_answer(ctx, "subs", "cube", ": CUBE DUP * ;")
     # Four things checked: the check line, two sets of inputs, and the stack the answer's own
-    # lines leave, which passes.
+    # lines leave, which passes; each but the check line has a row of its own, and the row
+    # of the stack does not give away the values asked for.
     expect(result["summary"] == "1 of 4 checks passed. Failed: check 1 stack, inputs 1, inputs 2.", result["summary"])
-    own = ctx.js(f"[...{answer_box('subs', 'cube')}.closest('.exercise').querySelectorAll('.own-check')].map((r) => r.className)")
-    expect(own == ["own-check passed"], f"the answer's own checks: {own}")
+    own = ctx.js(f"""[...{answer_box('subs', 'cube')}.closest('.exercise').querySelectorAll('.own-check')]
+        .map((r) => [r.className, r.textContent])""")
+    expect(own == [["own-check passed", "✓ Passed Your lines leave the stack empty."],
+                   ["own-check failed", "✗ Failed For values drawn at random (set 1), your lines do what the model answer does."],
+                   ["own-check failed", "✗ Failed For values drawn at random (set 2), your lines do what the model answer does."]],
+           f"the answer's own checks: {own}")
+    three = ctx.js("(() => { location.hash = '#learn/stack'; const box = document.getElementById('exercise-stack-three-in-a-row-answer');"
+                   " box.value = '1 2 3'; box.closest('.exercise').querySelector('.bar button').click(); return true; })()")
+    ctx.wait("/checks passed/.test(document.getElementById('exercise-stack-three-in-a-row-answer').closest('.exercise')"
+             ".querySelector('.status').textContent)")
+    # What is said of the stack (its row, its failure) names what was left, never what must be.
+    shown = ctx.js("[...document.getElementById('exercise-stack-three-in-a-row-answer').closest('.exercise')"
+                   ".querySelectorAll('.own-check, .failures li')].map((row) => row.textContent).filter((text) => /stack/.test(text))")
+    expect(three and len(shown) == 2 and not any("3 2 1" in row for row in shown), f"the values asked for shown: {shown!r}")
+    ctx.js("location.hash = '#learn/subs'")
     expect(result["checks"] == [["failed", "1 2 CUBE", " ok", " ok"]], f"checks {result['checks']}")
     # Each failure says in words what differed: the stack's names the values left, the
     # inputs' the values drawn and what the model answer writes for them.

@@ -16,8 +16,9 @@ function expected(check) {
     return check.expect ?? check.output;
 }
 
-// What the exercise asks of the answer's own lines, each counted as a check: [[what, text]],
-// what as a failure names it.
+// What the exercise asks of the answer besides its check lines, each counted as a check:
+// [[what, text]], what as a failure names it. The stack asked for is not shown: its values
+// may be what the task asks the learner to find.
 function ownChecks(exercise) {
     const given = (key) => exercise[key] !== undefined && exercise[key] !== null;
     const checks = [];
@@ -31,8 +32,16 @@ function ownChecks(exercise) {
     if (given('stack')) {
         const values = exercise.stack.split(/\s+/).filter(Boolean);
         checks.push(['stack', values.length === 0 ? 'Your lines leave the stack empty.'
-            : `Your lines leave the stack as ${values.join(' ')} (bottom first).`]);
+            : `Your lines leave on the stack the ${values.length === 1 ? 'value' : `${values.length} values`} the task asks for.`]);
     }
+    if (given('alone')) checks.push(['alone', `${exercise.alone.words[0]} stands alone on a line of your answer, and runs there.`]);
+    (exercise.inputs || []).forEach((block, index) => {
+        checks.push([`inputs ${index + 1}`, `For values drawn at random${exercise.inputs.length > 1 ? ` (set ${index + 1})` : ''}, `
+            + 'your lines do what the model answer does.']);
+    });
+    const words = (rule) => rule.words.join(' ');
+    if (given('uses')) checks.push(['uses', `Your answer runs ${words(exercise.uses)}.`]);
+    if (given('avoids')) checks.push(['avoids', `Your answer does without ${words(exercise.avoids)}.`]);
     return checks;
 }
 
