@@ -276,6 +276,8 @@ def the_worker_passes_the_fields_on(ctx):
         (ctx.source_dir / "web" / "engine" / "worker.js").read_text(encoding="utf-8")
     seen = ctx.browser.evaluate(f"""(async () => {{
         const worker = new Worker(URL.createObjectURL(new Blob([{json.dumps(code)}])));
+        // As an engine client does: the module compiled in the page (here by forth.js) first.
+        worker.postMessage({{kind: 'module', module: await compileForth()}});
         let id = 0;
         const ask = (request) => new Promise((resolve) => {{
             id += 1;

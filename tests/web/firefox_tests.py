@@ -4,7 +4,8 @@ modules, with firefox.Browser put where they import chromium.Browser from.
 
     firefox_tests.py MODULE FIREFOX ARGUMENTS...
 
-MODULE is a test module of this folder (browser_test, page_test, learn_test); FIREFOX the
+MODULE is a test module of this folder (browser_test, page_test, learn_test, app_test,
+elements_test); FIREFOX the
 firefox-esr program, given where the module takes Chromium's; ARGUMENTS the module's own
 that follow it (the page folder, the sources, a folder for screenshots, then parts of test
 names to run only those).
@@ -78,6 +79,10 @@ LEFT_OUT = {
         "axe_finds_no_violation_in_any_state":
             ("axe-core's verdicts are Chromium's tests' to give; in Firefox its 18 states take half a minute, "
              "which this stage, kept under two minutes, has not to spare", None),
+    },
+    "elements_test": {
+        "axe_finds_no_violation_at_1280_and_360_light_and_dark":
+            ("axe-core's verdicts are Chromium's tests' to give, as for the page", None),
     },
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""The page's code as modules that share no global, in headless Chromium and with acorn:
-every name a module uses without declaring or importing it is one the browser itself
-defines (so no module reads what another put on the global scope), the page loads one
-script, the bundle, and after it has run and been used, the page's global object holds
-nothing a blank page's does not (so no module put anything there).
+"""The page's code (and the npm package's elements, gathered beside it) as modules that share
+no global, in headless Chromium and with acorn: every name a module uses without declaring
+or importing it is one the browser itself defines (so no module reads what another put on
+the global scope), the page loads one script, the bundle, and after it has run and been
+used, the page's global object holds nothing a blank page's does not (so no module put
+anything there).
 
     modules_test.py CHROMIUM NODE PAGE_DIR MODULE_DIR
 

@@ -16,6 +16,9 @@
 //                                 token waiting
 //   {kind: 'restore', lines}      a new run that runs these lines without showing their
 //                                 output, so that it is as the run they ran in was
+// Before any request, the client that started the worker sends {kind: 'module', module}: the
+// WebAssembly compiled once for the page (the worker's text holds none), which its engine is
+// an instance of. Requests that come first wait for it.
 // Messages back, each with the id of its request: {id, output: bytes}, the output written
 // so far; {id, echo: n} before the output of a program's line n (from 0); then {id, done:
 // true, result}. result holds the engine's results of the calls the request made, taken
@@ -59,7 +62,7 @@ function sendWaiting() {
     self.postMessage({id: requestId, output: bytes}, [bytes.buffer]);
 }
 
-const ready = createForth({
+const engineOptions = {
     onOutput(piece) {
         if (muted) return;
         waiting.push(piece);
@@ -71,6 +74,15 @@ const ready = createForth({
             sendWaiting();
         }
     },
+};
+
+// The engine, once the module has come.
+let receiveModule;
+const ready = new Promise((resolve) => {
+    receiveModule = resolve;
+}).then((module) => {
+    useCompiledForth(module);
+    return createForth(engineOptions);
 });
 
 // A line whose text runs out is over (its " ok" written), and the next line of a program is
@@ -190,6 +202,10 @@ function perform(request, engine) {
 
 self.onmessage = async function (event) {
     const request = event.data;
+    if (request.kind === 'module') {
+        receiveModule(request.module);
+        return;
+    }
     let answer;
     try {
         const engine = await ready;

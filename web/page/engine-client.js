@@ -3,17 +3,34 @@
 // holds up the page, and Stop can end it by ending the worker. Each request has an id;
 // its answer is a Promise. Every part that runs programs (the console, the program, the
 // examples, the exercise checks and the maker) has a client of its own. Nothing here
-// knows the page: the elements that reuse it (issue 32) need only this file and the
-// worker's text. Tests: tests/web/.
+// knows the page: the elements of the npm package (web/elements/) use it as it is, with
+// the worker's text and the WebAssembly. Tests: tests/web/.
+import {fromBase64} from './base64url.js';
+import forthWasmPacked from './forth-wasm.txt';
 import forthWorkerSource from './forth-worker.txt';
 
 // A worker cannot be started from a file when the page itself comes from file://, nor load
-// one, so it starts from a Blob that holds forth.js and worker.js (see embed.py), made once.
+// one, so it starts from a Blob that holds the engine (forth.js without its WebAssembly) and
+// worker.js (see embed.py), made once.
 let workerUrl = null;
 
 function workerSource() {
     if (workerUrl === null) workerUrl = URL.createObjectURL(new Blob([forthWorkerSource], {type: 'text/javascript'}));
     return workerUrl;
+}
+
+// The WebAssembly, unpacked and compiled once for the page, off its main thread: each
+// worker is handed this one module, so that many engines start as fast as one.
+let compiled = null;
+
+function compiledForth() {
+    if (compiled === null) {
+        compiled = Promise.resolve().then(() => {
+            const unpacked = new Blob([fromBase64(forthWasmPacked)]).stream().pipeThrough(new DecompressionStream('gzip'));
+            return WebAssembly.compileStreaming(new Response(unpacked, {headers: {'Content-Type': 'application/wasm'}}));
+        });
+    }
+    return compiled;
 }
 
 function joined(pieces) {
@@ -57,6 +74,12 @@ export class EngineClient {
     spawn() {
         const worker = new Worker(workerSource());
         this.worker = worker;
+        // Requests sent before the module wait for it in the worker.
+        compiledForth().then((module) => {
+            if (worker === this.worker) worker.postMessage({kind: 'module', module});
+        }, (error) => {
+            if (worker === this.worker) this.endAll({failed: `the engine could not start: ${error}`});
+        });
         worker.onmessage = (event) => {
             const message = event.data;
             const request = this.pending.get(message.id);

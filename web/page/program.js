@@ -16,7 +16,7 @@ import forthExamples from './examples.json';
 import {isWide} from './layout.js';
 import {followInAddress, readFragment} from './links.js';
 import {Screen, showReport} from './screen.js';
-import {placeOf, StatePanel} from './state-panel.js';
+import {StatePanel, textRanges} from './state-panel.js';
 import {Stepper} from './stepper.js';
 import {load, loadForTab, save, saveForTab} from './storage.js';
 
@@ -243,34 +243,11 @@ function followEditorScroll() {
 
 editor.addEventListener('scroll', followEditorScroll);
 
-// The stretches of the editor's text that hold the stored bytes from..to, one per stored
-// line they cross (a token that a loop glued from two lines marks both). Lines are the
-// editor's lines of the run, their columns bytes of UTF-8; nothing when the editor no
-// longer holds the program that ran.
-function editorRanges(state, [from, to], className) {
-    const lines = editor.value.split('\n');
+// The stretches of the editor's text that hold the stored bytes from..to (textRanges);
+// nothing when the editor no longer holds the program that ran.
+function editorRanges(state, range, className) {
     if (linesOf(editor.value).join('\n') !== programLines.join('\n')) return [];
-    const ranges = [];
-    const starts = [];
-    let index = 0;
-    for (const line of lines) {
-        starts.push(index);
-        index += line.length + 1;
-    }
-    const encoder = new TextEncoder();
-    const decoder = new TextDecoder();
-    for (let at = from; at < to;) {
-        const place = placeOf(state, at);
-        if (!place || place.line > lines.length) break;
-        const bytes = encoder.encode(lines[place.line - 1]);
-        const head = (n) => decoder.decode(bytes.subarray(0, n)).length;
-        const begin = place.column - 1;
-        const end = Math.min(to - place.start, bytes.length);
-        if (end <= begin) break;
-        ranges.push([starts[place.line - 1] + head(begin), starts[place.line - 1] + head(end), className]);
-        at = place.start + end;
-    }
-    return ranges;
+    return textRanges(state, range, editor.value).map(([from, to]) => [from, to, className]);
 }
 
 // The stretch of the editor's text that holds its line number n (from 0).

@@ -23,6 +23,35 @@ export function placeOf(state, offset) {
     return holder && {line: holder.line, start: holder.start, column: offset - holder.start + 1};
 }
 
+// Where the stored bytes from..to stand in text, the lines of the run as they were typed
+// (line n of the run is text's line n, from 1; columns count bytes of UTF-8): [start, end]
+// offsets into text, one for each line they cross (a token that a loop glued from two
+// lines marks both).
+export function textRanges(state, [from, to], text) {
+    const lines = text.split('\n');
+    const starts = [];
+    let index = 0;
+    for (const line of lines) {
+        starts.push(index);
+        index += line.length + 1;
+    }
+    const encoder = new TextEncoder();
+    const decoder = new TextDecoder();
+    const ranges = [];
+    for (let at = from; at < to;) {
+        const place = placeOf(state, at);
+        if (!place || place.line > lines.length) break;
+        const bytes = encoder.encode(lines[place.line - 1]);
+        const head = (n) => decoder.decode(bytes.subarray(0, n)).length;
+        const begin = place.column - 1;
+        const end = Math.min(to - place.start, bytes.length);
+        if (end <= begin) break;
+        ranges.push([starts[place.line - 1] + head(begin), starts[place.line - 1] + head(end)]);
+        at = place.start + end;
+    }
+    return ranges;
+}
+
 export function placeText(state, offset) {
     const place = placeOf(state, offset);
     return place ? `line ${place.line}, column ${place.column}` : 'outside the stored text';

@@ -6,8 +6,10 @@
 // stops. It reads what the engine recorded as it ran the step (ran: the number, built-in
 // word or sub the last token ran), never the token's text, so that it stays right when a
 // sub takes the name of a word such as LOOP or ;. It finds no element of the page by id:
-// the part that steps gives it its panel and the element the dock goes in (issue 32's
-// elements reuse it). Tests: tests/web/page_test.py, tests/web/app_test.py.
+// the part that steps gives it its panel (anything with show(state, note)) and the element
+// the dock goes in, if it wants one; the npm package's <forth-example> steps with it, with
+// a panel of its own and no dock. Tests: tests/web/page_test.py, tests/web/app_test.py,
+// tests/web/elements_test.py.
 import {button, element} from './dom.js';
 import {placeText} from './state-panel.js';
 
@@ -98,10 +100,11 @@ function makeStepDock(container, name, actions) {
 
 const stepNote = 'Before the marked token runs: the stacks as it will find them.';
 
-// A run stepped through in client's engine. panel: the StatePanel that shows its state.
-// dock: {container, name, rest, restLabel, stop}: where a phone's dock goes, the name of
-// its region, what its second button runs on to ('line': the end of the line; 'all': the
-// end of the run), and what its Stop does (stop() unless given). hooks, each optional:
+// A run stepped through in client's engine. panel: what shows its state, show(state, note)
+// (a StatePanel in the page). dock: {container, name, rest, restLabel, stop}: where a
+// phone's dock goes, the name of its region, what its second button runs on to ('line':
+// the end of the line; 'all': the end of the run), and what its Stop does (stop() unless
+// given); or null for no dock. hooks, each optional:
 //   onOutput(bytes), onEcho(n)  where the run's output goes, and a program's line n begins
 //   narrate(text)               says what the step did and what runs next
 //   onStep(answer)              after each step that leaves a token waiting, once shown
@@ -117,10 +120,9 @@ export class Stepper {
         this.stepping = false;  // a run stepped through is open, a token waiting
         this.busy = false;      // a request of this stepper's has its answer still to come
         this.lastStep = null;   // the state before the last step, to tell what the step did
-        this.restHow = dock.rest;
-        this.dock = makeStepDock(dock.container, dock.name, {
+        this.dock = dock === null ? {show() {}, hide() {}} : makeStepDock(dock.container, dock.name, {
             step: () => this.step(),
-            rest: () => this.runOn(this.restHow),
+            rest: () => this.runOn(dock.rest),
             stop: dock.stop || (() => this.stop()),
             restLabel: dock.restLabel,
         });
