@@ -4,19 +4,23 @@ interpreter, so that no documented output can drift from what it prints.
 
     docs_test.py CMARK WORD_NAMES FORTH RUN_LINES NODE [unittest arguments, e.g. WordTable]
 
-WORD_NAMES prints the program's built-in words (tests/manpage/word_names.cpp). Every run
-starts FORTH in a new session, so it has no controlling terminal and never waits for a key.
-RUN_LINES (tests/docs/run_lines.cpp) runs lines through the page's entry and gives what
-each line wrote and the engine's state after them: the exercises are checked with it, by
-the rules of web/page/exercises.js, which NODE runs over the same lessons (exercises_test.mjs).
+WORD_NAMES prints the program's built-in words (tests/manpage/word_names.cpp), and with
+--takes how many values each takes. Every run starts FORTH in a new session, so it has no
+controlling terminal and never waits for a key. RUN_LINES (tests/docs/run_lines.cpp) runs
+lines through the page's entry and gives what each line wrote, the words that ran and the
+engine's state after them: the exercises and predictions are checked with it by
+web/page/exercises.js, the page's own code, which NODE runs (exercises_test.mjs). Checking is
+done there alone, never again here.
 
-WordTable: the table lists exactly the built-in words; each example line writes exactly its
-output; the README's table and the manual page's list are what scripts/update-word-docs
-makes of the table.
+WordTable: the table lists exactly the built-in words, each taking as many values as its
+stack effect shows; each example line writes exactly its output; the README's table and the
+manual page's list are what scripts/update-word-docs makes of the table.
 Lessons: every example writes exactly the output (and report on standard error, or its
 first lines) that its lesson shows; every exercise's model answer passes all its checks,
-and each wrong answer fails the very check its lesson names; and the checks themselves
-catch a lesson that claims a wrong output.
+and each wrong answer fails the very check its lesson names with the sentence it gives
+(through exercises_test.mjs); every word is taught by one lesson; and the checks of the
+examples themselves catch a lesson that claims a wrong output.
+LessonFormat: what the format reads, and what it refuses.
 """
 import json
 import pathlib
@@ -72,65 +76,6 @@ def example_faults(example):
     return faults
 
 
-class Lines:
-    """One run of the given lines through RUN_LINES, the page's entry: lines, what each line
-    that ran wrote; written, what its words wrote (the " ok" left out), as the entry tells
-    it; ended, whether the lines ended the run; stack, the data stack after them as the
-    engine holds it (bottom first, each value as . writes it)."""
-
-    def __init__(self, text):
-        result = subprocess.run([RUN_LINES], input=text.encode("utf-8"), capture_output=True,
-                                timeout=20, check=True)
-        run = json.loads(result.stdout.decode("utf-8", errors="replace"))
-        self.lines = [line["output"] for line in run["lines"]]
-        self.written = [line["written"] for line in run["lines"]]
-        self.ended = run["ended"]
-        self.stack = " ".join(shown for shown, _ in run["state"]["data"])
-
-
-def exercise_failures(exercise, answer):
-    """What an answer fails, named as web/page/exercises.js and the lessons' wrong blocks name it:
-    "lines", "error" (its lines ended the run, so nothing after them ran), "prints", "stack",
-    "check N" (what check N's line wrote), "check N stack". Empty when the answer passes."""
-    answer = answer.replace("\r\n", "\n").removesuffix("\n")
-    count = answer.count("\n") + 1
-    failures = []
-    if exercise["lines"] is not None and \
-            sum(1 for line in answer.split("\n") if line.strip()) != exercise["lines"]:
-        failures.append("lines")
-    alone = Lines(answer + "\n")
-    if alone.ended:
-        return failures + ["error"]
-    if exercise["prints"] is not None and "".join(alone.written) != exercise["prints"]:
-        failures.append("prints")
-    if exercise["stack"] is not None and alone.stack != exercise["stack"]:
-        failures.append("stack")
-    for number, check in enumerate(exercise["checks"], 1):
-        run = Lines(answer + "\n" + check["line"] + "\n")
-        if run.lines[count:count + 1] != [check["output"] + "\n"]:
-            failures.append(f"check {number}")
-        if check["stack"] is not None and (run.ended or run.stack != check["stack"]):
-            failures.append(f"check {number} stack")
-    return failures
-
-
-def check_outputs(answer, checks):
-    """[(check, what its line wrote)]: each check's line is run after the answer in a fresh
-    interpreter, and what it wrote is the output after the answer's own; None for a check
-    whose run did not begin as the answer's run alone does."""
-    before = Run(answer).output
-    written = []
-    for check in checks:
-        after = Run(answer + "\n" + check["line"]).output
-        written.append((check, after[len(before):] if after.startswith(before) else None))
-    return written
-
-
-def failed_checks(answer, checks):
-    return [(check["line"], got) for check, got in check_outputs(answer, checks)
-            if got != check["output"] + "\n"]
-
-
 class WordTable(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -140,6 +85,17 @@ class WordTable(unittest.TestCase):
         names = subprocess.run([WORD_NAMES], capture_output=True, text=True, check=True).stdout.split()
         self.assertEqual(len(names), 31)
         self.assertEqual(sorted(w["name"] for w in self.words), sorted(names))
+
+    def test_each_stack_effect_takes_what_the_word_takes(self):
+        # The values before "--" are what the word takes from the stack, as the dictionary's
+        # own table counts them ("a b -- a+b" takes 2, "-- index" none).
+        printed = subprocess.run([WORD_NAMES, "--takes"], capture_output=True, text=True, check=True).stdout
+        takes = {name: int(count) for name, count in (line.split("\t") for line in printed.splitlines())}
+        for word in self.words:
+            with self.subTest(word=word["name"], effect=word["effect"]):
+                before, arrow, _ = word["effect"].partition("--")
+                self.assertEqual(arrow, "--")
+                self.assertEqual(len(before.split()), takes[word["name"]])
 
     def test_every_example_writes_its_output(self):
         for word in self.words:
@@ -183,10 +139,20 @@ class WordTable(unittest.TestCase):
             self.assertEqual(json.loads(out.read_text(encoding="ascii")), self.words)
 
 
+def words_table():
+    return wordtable.load_words(ROOT / "doc" / "words.json")
+
+
+def shown_html(lesson):
+    """Everything of a lesson the page shows as HTML: its body, its tasks and its hints."""
+    return "\n".join([lesson["html"]] + [exercise["task"] for exercise in lesson["exercises"]]
+                     + [exercise["hint"] or "" for exercise in lesson["exercises"]])
+
+
 class Lessons(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.lessons = lessons.load_lessons(ROOT / "doc" / "lessons", CMARK)
+        cls.lessons = lessons.load_lessons(ROOT / "doc" / "lessons", CMARK, words_table())
 
     def test_every_example_writes_what_its_lesson_shows(self):
         for lesson in self.lessons:
@@ -194,40 +160,27 @@ class Lessons(unittest.TestCase):
                 with self.subTest(lesson=lesson["name"], example=number, input=example["input"]):
                     self.assertEqual(example_faults(example), [])
 
-    def test_model_answers_pass_every_check(self):
-        for lesson in self.lessons:
-            exercise = lesson["exercise"]
-            if exercise is None:
-                continue
-            with self.subTest(lesson=lesson["name"]):
-                answer_run = Run(exercise["answer"])
-                self.assertEqual((answer_run.status, answer_run.report), (0, ""),
-                                 "the model answer must run without an error")
-                self.assertEqual(failed_checks(exercise["answer"], exercise["checks"]), [])
-                self.assertEqual(exercise_failures(exercise, exercise["answer"]), [])
-
-    def test_wrong_answers_fail_a_check(self):
-        for lesson in self.lessons:
-            exercise = lesson["exercise"]
-            for wrong in exercise["wrong"] if exercise else []:
-                with self.subTest(lesson=lesson["name"], wrong=wrong):
-                    self.assertNotEqual(exercise_failures(exercise, wrong), [])
-
-    def test_each_wrong_answer_fails_the_check_its_lesson_names(self):
-        for lesson in self.lessons:
-            exercise = lesson["exercise"]
-            for wrong in exercise["must_fail"] if exercise else []:
-                with self.subTest(lesson=lesson["name"], wrong=wrong["answer"]):
-                    self.assertIn(wrong["caught_by"], exercise_failures(exercise, wrong["answer"]))
-
-    def test_the_page_checks_exercises_by_the_same_rules(self):
+    def test_the_pages_checks_pass_every_model_answer_and_catch_every_wrong_one(self):
         # web/page/exercises.js, under node, on every model and wrong answer, and on its own cases.
         with tempfile.TemporaryDirectory() as folder:
             data = pathlib.Path(folder) / "lessons.json"
             data.write_text(json.dumps(self.lessons), encoding="utf-8")
             result = subprocess.run([NODE, str(ROOT / "tests" / "docs" / "exercises_test.mjs"), RUN_LINES, str(data)],
-                                    capture_output=True, text=True, timeout=600, check=False)
+                                    capture_output=True, text=True, timeout=900, check=False)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_every_word_is_taught_by_one_lesson(self):
+        taught = [name for lesson in self.lessons for name in lesson["words"]]
+        self.assertEqual(sorted(taught), sorted(word["name"] for word in words_table()))
+
+    def test_every_lesson_practises_what_it_teaches(self):
+        # Two exercises or more in every lesson, and a prediction in each but the last.
+        for number, lesson in enumerate(self.lessons, 1):
+            kinds = [exercise["kind"] for exercise in lesson["exercises"]]
+            with self.subTest(lesson=lesson["name"]):
+                self.assertGreaterEqual(kinds.count("exercise"), 2)
+                if number < len(self.lessons):
+                    self.assertIn("predict", kinds)
 
     def test_lessons_have_titles_and_examples(self):
         self.assertTrue(self.lessons, "no lesson found")
@@ -241,29 +194,32 @@ class Lessons(unittest.TestCase):
         # "( n -- nnn )" with the middle n in italics. Emphasis never starts or ends inside
         # a word in these lessons, so that is the sign of it.
         for lesson in self.lessons:
-            html = lesson["html"] + (lesson["exercise"]["task"] if lesson["exercise"] else "")
             with self.subTest(lesson=lesson["name"]):
-                self.assertEqual(re.findall(r"\w</?(?:em|strong)>\w", html), [])
+                self.assertEqual(re.findall(r"\w</?(?:em|strong)>\w", shown_html(lesson)), [])
 
     def test_links_between_lessons_lead_to_a_lesson(self):
         names = {lesson["name"] for lesson in self.lessons}
         for lesson in self.lessons:
-            html = lesson["html"] + (lesson["exercise"]["task"] if lesson["exercise"] else "")
-            for target in re.findall(r'href="#learn/([^"]*)"', html):
+            for target in re.findall(r'href="#learn/([^"]*)"', shown_html(lesson)):
                 with self.subTest(lesson=lesson["name"], link=target):
                     self.assertIn(target, names)
 
-    def test_html_shows_each_example_and_no_part_of_the_exercise_hidden(self):
+    def test_html_shows_each_example_and_no_part_of_an_exercise_hidden(self):
         for lesson in self.lessons:
             with self.subTest(lesson=lesson["name"]):
-                html = lesson["html"] + (lesson["exercise"]["task"] if lesson["exercise"] else "")
+                html = shown_html(lesson)
                 self.assertEqual(html.count('<code class="language-forth">'), len(lesson["examples"]))
                 self.assertEqual(html.count('<code class="language-output">'), len(lesson["examples"]))
                 self.assertEqual(html.count('<code class="language-report">'),
                                  sum(example["report"] is not None for example in lesson["examples"]))
-                for kind in lessons.EXERCISE_BLOCKS:
+                for kind in lessons.EXERCISE_BLOCKS | {lessons.WORDS_BLOCK}:
                     self.assertNotIn(f'class="language-{kind}"', html)
+                self.assertEqual(html.count('<code class="language-predict">'),
+                                 sum(exercise["kind"] == "predict" for exercise in lesson["exercises"]))
+                places = re.findall(r'<div class="exercise-place" data-exercise="([^"]*)"></div>', lesson["html"])
+                self.assertEqual(places, [exercise["id"] for exercise in lesson["exercises"]])
                 self.assertNotIn("<h1>", html)
+                self.assertEqual(lesson["html"].count('<section class="words-known">'), 1)
 
     def test_the_pages_lesson_data_holds_the_lessons(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -272,89 +228,165 @@ class Lessons(unittest.TestCase):
             self.assertEqual(json.loads(out.read_text(encoding="ascii")), self.lessons)
 
 
-# Small lessons that show what the format refuses and what the checks catch.
+# Small lessons that show what the format reads and what it refuses.
 FIXTURE_START = "# A *lesson* on `.`\n\nSome text.\n\n"
-EXERCISE = "## Exercise\n\nDefine `CUBE`.\n\n```answer\n: CUBE DUP DUP * * ;\n```\n"
+EXAMPLE = "```forth\n1 .\n```\n```output\n1  ok\n```\n"
+WORDS = "```words\n.\n```\n"
+EXERCISE = "## Exercise: The cube\n\nDefine `CUBE`.\n\n```answer\n: CUBE DUP DUP * * ;\n```\n"
+CHECK = "```check\n3 CUBE .\n```\n```expect\n27  ok\n```\n"
+HINT = "```hint\nMultiply *twice*.\n```\n"
+WRONG = "```wrong check 1\n: CUBE DUP * ;\n```\n```says\nCheck 1 wrote 9.\n```\n"
+PREDICTION = ("## Predict: Two dots\n\nWhat does it write?\n\n```predict\n1 2 . .\n```\n```prints\n2 1 \n```\n"
+              "```wrong prediction\n1 2\n```\n```says\nIt wrote 2 1.\n```\n")
 
 
 class LessonFormat(unittest.TestCase):
-    def load(self, text, name="01-fixture.md"):
+    def load(self, text, name="01-fixture.md", table=None):
         with tempfile.TemporaryDirectory() as folder:
             path = pathlib.Path(folder) / name
             path.write_text(text, encoding="utf-8")
-            return lessons.load_lesson(path, CMARK)
+            return lessons.load_lesson(path, CMARK, table)
 
-    def test_reads_examples_and_exercise(self):
-        lesson = self.load(FIXTURE_START + "```forth\n1 2 + .\n```\n```output\n3  ok\n```\n\n" + EXERCISE +
-                           "```check\n3 CUBE .\n```\n```expect\n27  ok\n```\n```wrong check 1\n: CUBE DUP * ;\n```\n")
+    def test_reads_examples_exercises_and_predictions_in_place(self):
+        lesson = self.load(FIXTURE_START + "```forth\n1 2 + .\n```\n```output\n3  ok\n```\n\n" + EXERCISE + CHECK
+                           + HINT + WRONG + "\nMore text.\n\n" + EXAMPLE + "\n" + PREDICTION + "\nThe end.\n\n" + WORDS,
+                           table=words_table())
         self.assertEqual(lesson["name"], "fixture")
         self.assertEqual(lesson["title"], "A lesson on .")
-        self.assertEqual(lesson["examples"], [{"input": "1 2 + .", "output": "3  ok", "report": None,
-                                                "report_start": None}])
-        self.assertEqual(lesson["exercise"]["answer"], ": CUBE DUP DUP * * ;")
-        self.assertEqual(lesson["exercise"]["checks"], [{"line": "3 CUBE .", "output": "27  ok", "stack": None}])
-        self.assertEqual(lesson["exercise"]["wrong"], [": CUBE DUP * ;"])
-        self.assertEqual(lesson["exercise"]["must_fail"], [{"answer": ": CUBE DUP * ;", "caught_by": "check 1"}])
-        self.assertEqual([lesson["exercise"][key] for key in ("lines", "prints", "stack")], [None, None, None])
+        self.assertEqual(lesson["examples"], [{"input": "1 2 + .", "output": "3  ok", "report": None, "report_start": None},
+                                              {"input": "1 .", "output": "1  ok", "report": None, "report_start": None}])
+        cube, dots = lesson["exercises"]
+        self.assertEqual({key: cube[key] for key in ("id", "kind", "title", "task", "hint", "answer", "checks", "must_fail")}, {
+            "id": "the-cube", "kind": "exercise", "title": "The cube", "task": "<p>Define <code>CUBE</code>.</p>",
+            "hint": "<p>Multiply <em>twice</em>.</p>", "answer": ": CUBE DUP DUP * * ;",
+            "checks": [{"line": "3 CUBE .", "output": "27  ok", "stack": None}],
+            "must_fail": [{"answer": ": CUBE DUP * ;", "caught_by": "check 1", "says": "Check 1 wrote 9."}]})
+        self.assertEqual([cube[key] for key in ("lines", "prints", "stack", "uses", "avoids", "alone")], [None] * 6)
+        self.assertEqual({key: dots[key] for key in ("id", "kind", "line", "prints", "stack", "error", "answer", "wrong")}, {
+            "id": "two-dots", "kind": "predict", "line": "1 2 . .", "prints": "2 1 ", "stack": None, "error": None,
+            "answer": "2 1 ", "wrong": ["1 2"]})
+        self.assertEqual(dots["task"], '<p>What does it write?</p>\n<pre><code class="language-predict">1 2 . .\n</code></pre>')
+        html = lesson["html"]
+        # The exercises stand where they are written, between the lesson's own parts.
+        order = [html.index(part) for part in ("1 2 + .", 'data-exercise="the-cube"', "More text.", "1 .\n",
+                                               'data-exercise="two-dots"', "The end.", "Words you now know")]
+        self.assertEqual(order, sorted(order))
+        for hidden in ("Define", "DUP DUP", "27  ok", "What does it write", "Multiply", "2 1 "):
+            self.assertNotIn(hidden, html)
+        self.assertIn("<code>.</code> <code>( x -- )</code>", html)
+        self.assertEqual(lesson["words"], ["."])
 
-    def test_reads_the_checks_on_the_whole_state(self):
-        lesson = self.load(FIXTURE_START + "```forth\n1 .\n```\n```output\n1  ok\n```\n"
-                           "```report-start\n<stdin>:1:1: error\n```\n\n" + EXERCISE +
-                           "```lines\n1\n```\n```prints\n```\n```stack\n```\n"
-                           "```check\n3 CUBE\n```\n```expect\n ok\n```\n```stack\n 27 \n```\n"
-                           "```check\n2 1 CUBE\n```\n```expect\n ok\n```\n```stack\n2 1\n```\n"
-                           "```wrong check 2 stack\n: CUBE DUP * ;\n```\n```wrong prints\n1 . : CUBE ;\n```\n")
-        self.assertEqual(lesson["examples"][0]["report_start"], "<stdin>:1:1: error")
-        exercise = lesson["exercise"]
+    def test_reads_what_an_exercise_may_ask(self):
+        exercise = self.load(FIXTURE_START + EXERCISE + "```lines\n1\n```\n```prints\n```\n```stack\n```\n"
+                             "```check\n3 CUBE\n```\n```expect\n ok\n```\n```stack\n 27 \n```\n"
+                             "```inputs\nn whole -5 5\nf fractional 0.5 2.5\ncheck {n} {f} CUBE . .\n```\n"
+                             "```inputs\nn whole 1 99\ncheck {n} {n} CUBE\n```\n"
+                             "```uses\nDUP *\nIt multiplies.\n```\n```avoids\n.\"\n```\n```alone\nLOOP\n```\n"
+                             + HINT + "```wrong check 1 stack\n: CUBE DUP * ;\n```\n```says\nS.\n```\n"
+                             "```wrong inputs 2\n: CUBE ;\n```\n```says\nI.\n```\n" + WORDS)["exercises"][0]
         self.assertEqual([exercise[key] for key in ("lines", "prints", "stack")], [1, "", ""])
-        self.assertEqual([check["stack"] for check in exercise["checks"]], ["27", "2 1"])
-        self.assertEqual(exercise["must_fail"], [{"answer": ": CUBE DUP * ;", "caught_by": "check 2 stack"},
-                                                 {"answer": "1 . : CUBE ;", "caught_by": "prints"}])
-        self.assertNotIn("language-stack", lesson["html"] + exercise["task"])
-        self.assertEqual(lesson["exercise"]["task"], "<p>Define <code>CUBE</code>.</p>")
-        self.assertNotIn("Exercise", lesson["html"])
+        self.assertEqual(exercise["checks"], [{"line": "3 CUBE", "output": " ok", "stack": "27"}])
+        self.assertEqual(exercise["inputs"], [
+            {"names": [{"name": "n", "kind": "whole", "low": -5.0, "high": 5.0},
+                       {"name": "f", "kind": "fractional", "low": 0.5, "high": 2.5}], "before": None, "check": "{n} {f} CUBE . ."},
+            {"names": [{"name": "n", "kind": "whole", "low": 1.0, "high": 99.0}], "before": None, "check": "{n} {n} CUBE"}])
+        self.assertEqual(exercise["uses"], {"words": ["DUP", "*"], "reason": "It multiplies."})
+        self.assertEqual(exercise["avoids"], {"words": ['."'], "reason": None})
+        self.assertEqual(exercise["alone"], {"words": ["LOOP"], "reason": None})
+        self.assertEqual([wrong["caught_by"] for wrong in exercise["must_fail"]], ["check 1 stack", "inputs 2"])
+        before = self.load(FIXTURE_START + EXERCISE.replace(": CUBE DUP DUP * * ;", "DUP DUP * *")
+                           + "```inputs\nn whole -5 5\nbefore {n} 1\ncheck .\n```\n" + HINT
+                           + "```wrong inputs 1\nDUP *\n```\n```says\nI.\n```\n" + WORDS)["exercises"][0]
+        self.assertEqual(before["inputs"], [{"names": [{"name": "n", "kind": "whole", "low": -5.0, "high": 5.0}],
+                                             "before": "{n} 1", "check": "."}])
 
     def test_refuses_what_it_cannot_check(self):
-        example = "```forth\n1 .\n```\n```output\n1  ok\n```\n"
-        check = "```check\n3 CUBE .\n```\n```expect\n27  ok\n```\n"
-        wrong = "```wrong check 1\nx\n```\n"
+        exercise = EXERCISE + CHECK + HINT + WRONG
         cases = [  # (what, lesson text, part of the message that names the fault)
             ("output without its example", "```output\n1  ok\n```\n", "must directly follow its example"),
             ("example without its output", "```forth\n1 .\n```\n\ntext\n", "followed directly by its output"),
             ("a code block of no known kind", "```\n1 .\n```\n", "a code block must be one of"),
             ("an indented code block", "    1 .\n", "a code block must be one of"),
-            ("an example inside a list", "- item\n\n  " + example.replace("\n", "\n  "), "inside a list"),
+            ("an example inside a list", "- item\n\n  " + EXAMPLE.replace("\n", "\n  "), "inside a list"),
             ("raw HTML", "<div>hidden</div>\n", "raw HTML"),
-            ("a heading of its own", "## More\n\n" + example, "no heading but"),
-            ("a check without its expect", EXERCISE + "```check\n3 CUBE .\n```\n" + wrong,
+            ("a heading of its own", "## More\n\n" + EXAMPLE, "no heading but"),
+            ("an exercise without a title", exercise.replace(": The cube", ""), "no heading but"),
+            ("an exercise at the wrong level", exercise.replace("## ", "### "), "no heading but"),
+            ("two exercises of the same title", exercise + "\nText.\n\n" + exercise, "same title"),
+            ("a check without its expect", EXERCISE + "```check\n3 CUBE .\n```\n" + HINT + WRONG,
              "followed directly by its expect"),
-            ("a check of two lines", EXERCISE + check.replace(".\n", ".\n4 CUBE .\n", 1) + wrong,
+            ("a check of two lines", EXERCISE + CHECK.replace(".\n", ".\n4 CUBE .\n", 1) + HINT + WRONG,
              "a check is one line"),
-            ("an exercise without a wrong answer", EXERCISE + check, "an exercise needs"),
-            ("an exercise without a check", EXERCISE + wrong, "an exercise needs"),
-            ("an answer before the exercise", "```answer\n1\n```\n", "belongs after"),
-            ("an example in the exercise", EXERCISE + check + wrong + example, "examples go before"),
-            ("a wrong answer that names no check", EXERCISE + check + "```wrong\nx\n```\n", "names what catches it"),
-            ("a wrong answer caught by a check not there", EXERCISE + check + "```wrong check 2\nx\n```\n",
+            ("an exercise without a wrong answer", EXERCISE + CHECK + HINT, "at least one wrong answer"),
+            ("a wrong answer without what it says", EXERCISE + CHECK + HINT + "```wrong check 1\nx\n```\n",
+             "followed directly by its says"),
+            ("an exercise without a hint", EXERCISE + CHECK + WRONG, "an answer and a hint"),
+            ("an exercise with nothing to check", EXERCISE + HINT + WRONG, "something to check"),
+            ("a hint before the checks", EXERCISE + HINT + CHECK + WRONG, "the hint comes after"),
+            ("a check after a wrong answer", EXERCISE + HINT + WRONG + CHECK, "the wrong answers come last"),
+            ("an answer before the exercise", "```answer\n1\n```\n", "belongs to an exercise"),
+            ("an example in an exercise's task", EXERCISE.replace("```answer", EXAMPLE + "```answer"),
+             "examples stand outside exercises"),
+            ("a wrong answer that names no check", EXERCISE + CHECK + HINT + "```wrong\nx\n```\n```says\ns\n```\n",
+             "names what catches it"),
+            ("a wrong answer caught by a check not there", exercise.replace("wrong check 1", "wrong check 2"),
              "does not have"),
-            ("a wrong answer caught by a stack not asked for", EXERCISE + check + "```wrong stack\nx\n```\n",
+            ("a wrong answer caught by inputs not there", exercise.replace("wrong check 1", "wrong inputs 1"),
              "does not have"),
-            ("a stack of words", EXERCISE + "```stack\nDUP\n```\n" + check + wrong, "a stack block holds"),
-            ("a stack after the checks", EXERCISE + check + "```check\n1\n```\n```expect\n ok\n```\n"
-             "```prints\n```\n" + wrong, "before the checks"),
-            ("a lines block that is not a number", EXERCISE + "```lines\ntwo\n```\n" + check + wrong,
+            ("a wrong answer caught by a rule not there", exercise.replace("wrong check 1", "wrong uses"),
+             "does not have"),
+            ("a stack of words", EXERCISE + "```stack\nDUP\n```\n" + CHECK + HINT + WRONG, "a stack block holds"),
+            ("a lines block that is not a number", EXERCISE + "```lines\ntwo\n```\n" + CHECK + HINT + WRONG,
              "the number of lines"),
-            ("an answer's kind with more words", EXERCISE.replace("```answer", "```answer x") + check + wrong,
+            ("an answer's kind with more words", exercise.replace("```answer", "```answer x"),
              "takes nothing after its kind"),
+            ("inputs that are no range", EXERCISE + "```inputs\nn from 1 to 5\ncheck {n} CUBE .\n```\n" + HINT + WRONG,
+             "is neither a range"),
+            ("inputs without a line", EXERCISE + "```inputs\nn whole 1 5\n```\n" + HINT + WRONG,
+             "a before line or a check line"),
+            ("inputs a line does not use", EXERCISE + "```inputs\nn whole 1 5\ncheck 3 CUBE .\n```\n" + HINT + WRONG,
+             "must use every name"),
+            ("inputs a range is missing for", EXERCISE + "```inputs\ncheck {n} CUBE .\n```\n" + HINT + WRONG,
+             "must use every name"),
+            ("a range the wrong way round", EXERCISE + "```inputs\nn whole 5 1\ncheck {n} CUBE .\n```\n" + HINT + WRONG,
+             "low end below"),
+            ("inputs before the answer, and a check", EXERCISE + CHECK + "```inputs\nn whole 1 5\nbefore {n}\n```\n"
+             + HINT + WRONG, "checked on them alone"),
+            ("a uses block without words", EXERCISE + CHECK + "```uses\n\nWhy.\n```\n" + HINT + WRONG,
+             "names its words"),
+            ("alone with two words", EXERCISE + CHECK + "```alone\nDO LOOP\n```\n" + HINT + WRONG, "naming one word"),
+            ("a prediction without what it predicts", PREDICTION.replace("```prints\n2 1 \n```\n", ""),
+             "prints, stack or error block"),
+            ("a prediction of two things", PREDICTION.replace("```wrong", "```stack\n\n```\n```wrong"),
+             "one prints, stack or error block"),
+            ("a prediction without its line", PREDICTION.replace("```predict\n1 2 . .\n```\n", ""),
+             "start with its predict block"),
+            ("a predict block in an exercise", EXERCISE.replace("```answer", "```predict\n1\n```\n```answer"),
+             "belongs to a prediction"),
+            ("a wrong prediction caught by a check", PREDICTION.replace("wrong prediction", "wrong check 1"),
+             "a wrong prediction"),
             ("a report-start alone", "```report-start\nx\n```\n", "must directly follow its example"),
         ]
         for case, text, message in cases:
             with self.subTest(case=case), self.assertRaisesRegex(ValueError, re.escape(message)):
-                self.load(FIXTURE_START + text)
+                self.load(FIXTURE_START + text + "\n" + WORDS)
         with self.assertRaisesRegex(ValueError, "starts with its title"):
-            self.load("Some text.\n\n" + example)
+            self.load("Some text.\n\n" + EXAMPLE + WORDS)
         with self.assertRaisesRegex(ValueError, "NN-NAME.md"):
-            self.load(FIXTURE_START + example, name="fixture.md")
+            self.load(FIXTURE_START + EXAMPLE + WORDS, name="fixture.md")
+        with self.assertRaisesRegex(ValueError, "ends with a words block"):
+            self.load(FIXTURE_START + EXAMPLE)
+        with self.assertRaisesRegex(ValueError, "the words block ends the lesson"):
+            self.load(FIXTURE_START + WORDS + EXAMPLE)
+        with self.assertRaisesRegex(ValueError, "built-in words, each once"):
+            self.load(FIXTURE_START + EXAMPLE + "```words\nDUP SQUARE\n```\n", table=words_table())
+
+    def test_refuses_a_word_taught_twice(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for name in ("01-one.md", "02-two.md"):
+                (pathlib.Path(folder) / name).write_text(FIXTURE_START + EXAMPLE + WORDS, encoding="utf-8")
+            with self.assertRaisesRegex(ValueError, "taught in a lesson before"):
+                lessons.load_lessons(folder, CMARK, words_table())
 
     def test_a_wrong_claim_is_caught(self):
         report = ("<stdin>:1:5: error: Division by zero\n    1 | 1 0 /\n      |     ^\n"
@@ -364,41 +396,11 @@ class LessonFormat(unittest.TestCase):
                            "```forth\n2 3 + .\n```\n```output\n6  ok\n```\n\n"
                            "```forth\n1 0 /\n```\n```output\n ok\n```\n\n"
                            "```forth\n1 0 /\n```\n```output\nERROR: Division by zero\n```\n"
-                           "```report\n" + report.replace(":1:5:", ":1:3:") + "```\n")
+                           "```report\n" + report.replace(":1:5:", ":1:3:") + "```\n" + WORDS)
         self.assertEqual(example_faults(lesson["examples"][0]), [])
         for example in lesson["examples"][1:]:
             with self.subTest(example=example):
                 self.assertNotEqual(example_faults(example), [])
-
-    def test_each_check_kind_names_what_it_catches(self):
-        exercise = {"lines": 1, "prints": "", "stack": "",
-                    "checks": [{"line": "3 CUBE .", "output": "27  ok", "stack": None},
-                               {"line": "1 2 CUBE", "output": " ok", "stack": "1 8"}]}
-        cases = [  # (answer, what fails)
-            (": CUBE DUP DUP * * ;", []),
-            (": CUBE DUP DUP * * ;\r\n", []),
-            (": CUBE DUP DUP * * ;\n", []),
-            (": CUBE DUP DUP * * ;\n\n", []),
-            (": CUBE DUP DUP * * ;\n7", ["lines", "stack", "check 2 stack"]),
-            (": CUBE DUP DUP * * ; 1 .", ["prints"]),
-            (": CUBE DUP DUP * * ; QUIT", ["error"]),
-            (": CUBE DUP * ;\n1 0 /", ["lines", "error"]),
-            (": CUBE DUP DUP * ;", ["check 1", "check 2 stack"]),
-            (": CUBE 27 ;", ["check 2 stack"]),
-            (": CUBE DUP DUP * * . ;", ["check 1", "check 2", "check 2 stack"]),
-        ]
-        for answer, failures in cases:
-            with self.subTest(answer=answer):
-                self.assertEqual(exercise_failures(exercise, answer), failures)
-
-    def test_a_check_catches_an_answer_that_only_prints_the_right_thing(self):
-        checks = [{"line": "3 CUBE .", "output": "27  ok"}]
-        self.assertEqual(failed_checks(": CUBE DUP DUP * * ;", checks), [])
-        self.assertEqual(failed_checks(": CUBE DUP * ;", checks), [("3 CUBE .", "9  ok\n")])
-        # Printing 27 while defining nothing: the check line itself then ends the run.
-        self.assertNotEqual(failed_checks("27 .", checks), [])
-        # An answer that ends the run with an error leaves its checks nothing to run.
-        self.assertEqual(failed_checks(": CUBE DUP DUP * * ; 1 0 /", checks), [("3 CUBE .", "")])
 
 
 if __name__ == "__main__":

@@ -1,16 +1,20 @@
 // Runs the lines on standard input through the web build's entry (web/engine/web_entry.cpp), a line
 // at a time as the page's engine does, and prints one JSON object with what the run did:
-//   {"banner": TEXT, "lines": [{"output": TEXT, "written": TEXT}, ...], "ended": BOOL,
-//    "status": N, "report": TEXT, "result": RESULT, "state": STATE}
-// lines holds, for each line that ran, what it wrote (its " ok" included) and what its words
-// wrote (written: the entry's own count of those bytes, the " ok" and "ERROR: " lines left
-// out), in order; a line after the one that ended the run is not there. ended tells whether
-// a line ended the run; status is the exit status, 0 when the input ran out with the run
-// still open. result is the entry's facts of the last line (web_state.cpp: its error, as
-// data). state is the entry's state JSON taken as the run stood after its last line: its
-// "data" is the data stack, bottom first, as the engine holds it, not as any word printed
-// it. docs_test.py checks the exercises with it.
+//   {"banner": TEXT, "lines": [LINE, ...], "ended": BOOL, "status": N, "report": TEXT,
+//    "state": STATE}
+// lines holds, for each line that ran, in order, {"output": TEXT, "written": TEXT,
+// "facts": FACTS}: all it wrote (its " ok" included), what its words wrote (without the
+// " ok" or the "ERROR: " line), and the facts the entry recorded for it (forth_result,
+// web_state.cpp: wordsRun, error, fit); a line after the one that ended the run is not
+// there. ended: the run ended during the lines (an error or QUIT); status is the exit
+// status, 0 when the input ran out with the run still open. state is the entry's state
+// JSON (web_state.cpp) taken as the run stood after its last line: its "data" is the data
+// stack, bottom first, as the engine holds it, not as any word printed it.
+// exercises_test.mjs checks the exercises with it, through web/page/exercises.js.
 // Usage: run_lines < program
+//        run_lines --serve: one run for each request on standard input, the length in bytes
+//        of a program on a line of its own and then the program, each answered with its
+//        JSON object on one line (for many runs in one process, as the tests make them)
 #include <cstddef>
 #include <cstdio>
 #include <iostream>
@@ -56,38 +60,67 @@ static std::string json_string(const std::string& text)
     return out + "\"";
 }
 
-int main()
+// One line: its JSON object, and the entry's result. What the words wrote, the error and
+// the words that ran are the facts the entry recorded for the call (forth_result).
+static std::string run_line(const char* line, std::size_t size, int& result)
 {
-    const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    // The entry points std::cout and std::cerr at buffers of its own, static objects that are
-    // destroyed before the streams are flushed at exit: they get their own buffers back below.
-    std::streambuf* const own_output = std::cout.rdbuf();
-    std::streambuf* const own_errors = std::cerr.rdbuf();
+    result = forth_line(line, size);
+    const std::string facts{forth_result(), forth_result_size()};
+    const std::string output = take_handed();
+    return "{\"output\": " + json_string(output) + ", \"written\": "
+        + json_string(output.substr(0, static_cast<std::size_t>(web_written_size()))) + ", \"facts\": " + facts + "}";
+}
+
+// The JSON object of one run of the program's lines, in a fresh run.
+static std::string run_program(const std::string& input)
+{
     int result = forth_start();
     const std::string banner = take_handed();
     std::string lines;
-    std::string facts = "null";
     std::size_t at = 0;
     while (result == forth_running && at < input.size()) {
         std::size_t end = input.find('\n', at);
         if (end == std::string::npos) end = input.size();
-        result = forth_line(input.data() + at, end - at + (end < input.size() ? 1 : 0));
+        lines += (lines.empty() ? "" : ", ") + run_line(input.data() + at, end - at + (end < input.size() ? 1 : 0), result);
         at = end + 1;
-        facts = result_json();
-        const std::string output = take_handed();
-        const std::string words_wrote = output.substr(0, static_cast<std::size_t>(web_written_size()));
-        lines += (lines.empty() ? "" : ", ") + std::string{"{\"output\": "} + json_string(output)
-            + ", \"written\": " + json_string(words_wrote) + "}";
     }
     const bool ended = result != forth_running;
     const std::string state = state_json();  // before forth_end, which ends an open run
     if (result == forth_running) result = forth_end();
+    take_handed();
     const std::string report{forth_report(), forth_report_size()};
-    const std::string json = "{\"banner\": " + json_string(banner) + ", \"lines\": [" + lines
-        + "], \"ended\": " + (ended ? "true" : "false") + ", \"status\": " + std::to_string(result)
-        + ", \"report\": " + json_string(report) + ", \"result\": " + facts + ", \"state\": " + state + "}\n";
+    return "{\"banner\": " + json_string(banner) + ", \"lines\": [" + lines + "], \"ended\": "
+        + (ended ? "true" : "false") + ", \"status\": " + std::to_string(result) + ", \"report\": "
+        + json_string(report) + ", \"state\": " + state + "}\n";
+}
+
+static bool write_out(const std::string& text)
+{
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
+
+int main(int argc, char** argv)
+{
+    // The entry points std::cout and std::cerr at buffers of its own, static objects that are
+    // destroyed before the streams are flushed at exit: they get their own buffers back below.
+    std::streambuf* const own_output = std::cout.rdbuf();
+    std::streambuf* const own_errors = std::cerr.rdbuf();
+    const bool serve = argc == 2 && std::string{argv[1]} == "--serve";
+    bool written_all = true;
+    if (serve) {
+        std::string size_line;
+        while (written_all && std::getline(std::cin, size_line) && !size_line.empty()) {
+            std::string program(std::stoul(size_line), '\0');
+            std::cin.read(program.data(), static_cast<std::streamsize>(program.size()));
+            written_all = write_out(run_program(program));
+        }
+    } else {
+        const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+        const std::string json = run_program(input);
+        std::cout.rdbuf(own_output);
+        written_all = write_out(json);
+    }
     std::cout.rdbuf(own_output);
     std::cerr.rdbuf(own_errors);
-    const bool written_all = std::fwrite(json.data(), 1, json.size(), stdout) == json.size();
-    return written_all && std::fflush(stdout) == 0 ? 0 : 1;
+    return written_all ? 0 : 1;
 }

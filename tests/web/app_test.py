@@ -396,7 +396,7 @@ def a_reload_goes_on_with_the_session_under_the_log_of_the_last_visit(ctx):
     page.browser.type_text("half typed")
     page.set_program(": TWICE 2 * ;\n5 TWICE .\n")
     page.eval("""(() => {
-        const answer = document.getElementById('exercise-subs-answer');
+        const answer = document.getElementById('exercise-subs-cube-answer');
         answer.value = ': CUBE DUP DUP';
         answer.dispatchEvent(new Event('input'));
     })()""")
@@ -406,7 +406,7 @@ def a_reload_goes_on_with_the_session_under_the_log_of_the_last_visit(ctx):
         line: document.getElementById('console-line').value,
         program: document.getElementById('program').value,
         lesson: !document.getElementById('lesson-subs').hidden,
-        answer: document.getElementById('exercise-subs-answer').value,
+        answer: document.getElementById('exercise-subs-cube-answer').value,
         restore: !document.getElementById('console-restore').disabled,
         note: document.getElementById('console-kept').textContent,
     })""")
@@ -484,8 +484,9 @@ def a_session_stopped_or_ended_with_quit_comes_back_after_a_reload(ctx):
 
 @test
 def two_tabs_keep_each_others_work_and_each_its_own_session(ctx):
-    lessons = {lesson["name"]: lesson for lesson in json.loads((ctx.page_dir.parent / "web-build" / "modules"
-                                                               / "lessons.json").read_text(encoding="utf-8"))}
+    exercises = {f"{lesson['name']}/{exercise['id']}": exercise
+                 for lesson in json.loads((ctx.page_dir.parent / "web-build" / "modules" / "lessons.json").read_text(encoding="utf-8"))
+                 for exercise in lesson["exercises"]}
     taken = []
     for width, height, dark, name in four_views():
         page = fresh(ctx, "#learn/subs", width=width, height=height, dark=dark)
@@ -493,7 +494,7 @@ def two_tabs_keep_each_others_work_and_each_its_own_session(ctx):
         to_console(page)
         type_lines(page, ["1 2 +"])
         page.set_program("1 . \\ A\n")
-        check(page, "subs", ": CUBE DUP * ;")
+        check(page, "subs", "cube", ": CUBE DUP * ;")
         # Tab B, opened later: it goes on from the newest session and program, A's.
         tab_a = page.open_beside("#learn/stack", width=width, height=height, dark=dark)
         expect(page.panel("console-state")["values"] == ["3"], f"{name}: B's session {page.panel('console-state')}")
@@ -503,10 +504,10 @@ def two_tabs_keep_each_others_work_and_each_its_own_session(ctx):
         type_lines(page, ["10 20"])
         page.set_program("2 . \\ B\n")
         page.show("learn")
-        passed = check(page, "stack", lessons["stack"]["exercise"]["answer"])
+        passed = check(page, "stack", "three-in-a-row", exercises["stack/three-in-a-row"]["answer"])
         expect("All" in passed["summary"], f"{name}: B's check {passed}")
         page.eval("""(() => {
-            const answer = document.getElementById('exercise-subs-answer');
+            const answer = document.getElementById('exercise-subs-cube-answer');
             answer.value = ': CUBE DUP DUP * * ;';
             answer.dispatchEvent(new Event('input'));
         })()""")
@@ -514,8 +515,8 @@ def two_tabs_keep_each_others_work_and_each_its_own_session(ctx):
         tab_b = page.browser.tab()
         # Back in A: B's progress shows without a reload; A's session and program are its own.
         page.switch_to(tab_a)
-        page.wait("!document.querySelector('#lesson-list a[href=\"#learn/stack\"] + .lesson-done').hidden")
-        page.wait("document.getElementById('exercise-subs-answer').value === ': CUBE DUP DUP * * ;'")
+        page.wait("document.getElementById('exercise-stack-three-in-a-row-answer').closest('.exercise').classList.contains('done')")
+        page.wait("document.getElementById('exercise-subs-cube-answer').value === ': CUBE DUP DUP * * ;'")
         progress = page.text("lesson-progress")
         expect(progress.startswith("Exercises done: 1 of"), f"{name}: A's progress {progress!r}")
         to_console(page)
@@ -524,19 +525,20 @@ def two_tabs_keep_each_others_work_and_each_its_own_session(ctx):
         page.show("learn")
         page.eval("document.getElementById('lesson-menu').open = true; document.querySelector('.side-pane').scrollTop = 0")
         taken.append(shot(page, f"two-tabs-{name}"))
-        check(page, "arithmetic", lessons["arithmetic"]["exercise"]["answer"])
+        check(page, "arithmetic", "let-it-work-it-out", exercises["arithmetic/let-it-work-it-out"]["answer"])
         page.eval("window.dispatchEvent(new Event('pagehide'))")
         # What every tab shares keeps both tabs' work: both exercises passed, the newest answer, both tabs' lines.
         stored = page.eval("[JSON.parse(localStorage.getItem('forth-tutorial')), JSON.parse(localStorage.getItem('forth-history'))]")
-        expect(sorted(k for k, v in stored[0]["passed"].items() if v) == ["arithmetic", "stack"], f"{name}: {stored[0]}")
-        expect(stored[0]["answers"]["subs"] == ": CUBE DUP DUP * * ;", f"{name}: answers {stored[0]['answers']}")
+        expect(sorted(k for k, v in stored[0]["passed"].items() if v) == ["arithmetic/let-it-work-it-out", "stack/three-in-a-row"],
+               f"{name}: {stored[0]}")
+        expect(stored[0]["answers"]["subs/cube"] == ": CUBE DUP DUP * * ;", f"{name}: answers {stored[0]['answers']}")
         expect(stored[1] == ["1 2 +", "10 20", "5"], f"{name}: the lines for Up {stored[1]}")
         # A reload of each tab goes on with that tab's own session and program.
         page.reload()
         kept_a = [page.panel("console-state")["values"], page.eval("document.getElementById('program').value")]
         expect(kept_a == [["3", "5"], "1 . \\ A\n"], f"{name}: A after a reload {kept_a}")
         page.switch_to(tab_b)
-        page.wait("!document.querySelector('#lesson-list a[href=\"#learn/arithmetic\"] + .lesson-done').hidden")
+        page.wait("document.getElementById('exercise-arithmetic-let-it-work-it-out-answer').closest('.exercise').classList.contains('done')")
         page.reload()
         kept_b = [page.panel("console-state")["values"], page.eval("document.getElementById('program').value"),
                   page.text("lesson-progress")]
@@ -775,16 +777,17 @@ def a_new_session_is_set_apart_in_the_log(ctx):
     expect(rule == "solid", f"the rule is {rule}")
 
 
-def check(page, lesson, answer):
+def check(page, lesson, exercise, answer):
+    box = f"document.getElementById('exercise-{lesson}-{exercise}-answer')"
     page.eval(f"""(() => {{
-        const box = document.getElementById('exercise-{lesson}-answer');
+        const box = {box};
         box.value = {js(answer)};
         box.dispatchEvent(new Event('input'));
         box.closest('.exercise').querySelector('.bar button').click();
     }})()""")
-    page.wait(f"!/Checking/.test(document.querySelector('#lesson-{lesson} .exercise .status').textContent)", 20)
+    page.wait(f"!/Checking/.test({box}.closest('.exercise').querySelector('.status').textContent)", 20)
     return page.eval(f"""(() => {{
-        const section = document.querySelector('#lesson-{lesson} .exercise');
+        const section = {box}.closest('.exercise');
         return {{hint: !section.querySelector('.exercise-hint').hidden, model: !section.querySelector('.model').hidden,
                  reports: [...section.querySelectorAll('.check .report')].map((r) => r.textContent),
                  summary: section.querySelector('.status').textContent}};
@@ -794,16 +797,17 @@ def check(page, lesson, answer):
 @test
 def a_failing_check_shows_its_report_and_the_answer_comes_after_a_hint(ctx):
     page = fresh(ctx, "#learn/subs", width=1280, height=800)
-    first = check(page, "subs", "1")  # defines no CUBE: each check line fails with a report
+    first = check(page, "subs", "cube", "1")  # defines no CUBE: the check line fails with a report
     expect(first["reports"] and all("error: Word <CUBE> not found" in r for r in first["reports"]),
            f"reports {first['reports']}")
     expect(first["hint"] and not first["model"], f"after one failure: {first}")
-    second = check(page, "subs", ": CUBE DUP ;")
+    second = check(page, "subs", "cube", ": CUBE DUP ;")
     expect(second["hint"] and not second["model"], f"a second failure without the hint read: {second}")
-    page.eval("document.querySelector('#lesson-subs .exercise-hint').open = true")
-    hint = page.eval("document.querySelector('#lesson-subs .exercise-hint p').textContent")
-    expect("DUP" in hint and "*" in hint, f"the hint: {hint!r}")
-    third = check(page, "subs", ": CUBE DUP * ;")
+    section = "document.getElementById('exercise-subs-cube-answer').closest('.exercise')"
+    page.eval(f"{section}.querySelector('.exercise-hint').open = true")
+    hint = page.eval(f"{section}.querySelector('.exercise-hint p').textContent")
+    expect("copies" in hint and "*" in hint, f"the hint: {hint!r}")
+    third = check(page, "subs", "cube", ": CUBE DUP * ;")
     expect(third["model"], f"after the hint and another failure: {third}")
 
 

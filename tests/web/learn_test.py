@@ -3,9 +3,11 @@
 the reference lists the 31 words of doc/words.json and each example, run in the page's
 engine, writes its stated output; Try it and F1 join it to the console; every lesson opens by
 its link #learn/NAME; every lesson example runs in place and writes what its lesson shows;
-every exercise passes with its model answer and fails with each wrong one, saying which
-check failed and showing the learner's output beside the expected one; progress survives a
-reload; the regions, headings and labels a screen reader needs; no sideways scroll at 360 px.
+every exercise, where its lesson places it, passes with its model answer and fails with each
+wrong one, saying which check failed and why and showing the learner's output beside the
+expected one; every prediction is right with its answer and says what it did to each wrong
+one; progress survives a reload; the regions, headings and labels a screen reader needs; no
+sideways scroll at 360 px.
 
     learn_test.py CHROMIUM PAGE_DIR SOURCE_DIR SCREENSHOT_DIR MODULE_DIR [PART_OF_A_TEST_NAME...]
 
@@ -374,29 +376,37 @@ def a_lesson_example_runs_in_a_new_console_session_and_the_old_one_is_kept(ctx):
     expect(ctx.js("document.getElementById('console-kept').textContent") == "", "the note stayed")
 
 
-def check_answer(ctx, name, answer, keys=False):
-    """Types an answer into the lesson's exercise and checks it (with Ctrl+Enter when keys);
-    returns {summary, checks: [[verdict, line, expected, yours]], own}."""
+def answer_box(name, exercise):
+    return f"document.getElementById('exercise-{name}-{exercise}-answer')"
+
+
+def check_answer(ctx, name, exercise, answer, keys=False):
+    """Types an answer into the lesson's exercise (or prediction) and checks it (with
+    Ctrl+Enter when keys); returns {summary, checks: [[verdict, line, expected, yours]],
+    reasons, own}."""
     ctx.js(f"location.hash = '#learn/{name}'")
     ctx.wait(f"!document.getElementById('lesson-{name}').hidden")
-    box = f"document.getElementById('exercise-{name}-answer')"
+    box = answer_box(name, exercise)
     ctx.js(f"{box}.focus(); {box}.select()")
     if answer:
         ctx.browser.type_text(answer)
     else:
         ctx.browser.press("Delete", key_code=46)
     expect(ctx.js(f"{box}.value") == answer, f"{name}: the answer box holds {ctx.js(f'{box}.value')!r}")
+    section = f"{box}.closest('.exercise')"
+    ctx.js(f"{section}.querySelector('.status').textContent = ''")
     if keys:
         ctx.browser.press("Enter", key_code=13, text="\r", modifiers=2)
     else:
-        ctx.js(f"document.querySelector('#lesson-{name} .exercise .bar button').click()")
-    status = f"document.querySelector('#lesson-{name} .exercise .status')"
-    ctx.wait(f"{status}.textContent !== 'Checking…' && {status}.textContent !== ''", 30)
+        ctx.js(f"{section}.querySelector('.bar button').click()")
+    status = f"{section}.querySelector('.status')"
+    ctx.wait(f"!['Checking…', 'Running…', ''].includes({status}.textContent)", 60)
     return ctx.js(f"""(() => {{
-        const exercise = document.querySelector('#lesson-{name} .exercise');
+        const exercise = {section};
         return {{
             summary: exercise.querySelector('.status').textContent,
             own: exercise.querySelector('.check-results .ran')?.textContent ?? null,
+            reasons: [...exercise.querySelectorAll('.failures li')].map((li) => li.textContent),
             checks: [...exercise.querySelectorAll('.check')].map((c) => [
                 c.classList.contains('passed') ? 'passed' : 'failed',
                 c.querySelector('.check-head code').textContent,
@@ -405,126 +415,170 @@ def check_answer(ctx, name, answer, keys=False):
     }})()""")
 
 
+def passed(exercise):
+    """What the summary says when every check passed: each check line counts, each set of
+    inputs, and each thing asked of the answer's own lines."""
+    total = len(exercise["checks"]) + len(exercise["inputs"]) + \
+        sum(1 for key in ("lines", "prints", "stack", "alone", "uses", "avoids") if exercise.get(key) is not None)
+    return ("The check passed." if total == 1 else f"All {total} checks passed.") + " Well done: this exercise is done."
+
+
 @test
 def every_exercise_passes_with_its_model_answer_and_fails_with_each_wrong_one(ctx):
     ctx.open(fresh=True)
     answers = checks = 0
     problems = []
     for lesson in ctx.lessons():
-        exercise, name = lesson["exercise"], lesson["name"]
-        if exercise is None:
-            continue
-        result = check_answer(ctx, name, exercise["answer"])
-        answers += 1
-        checks += len(result["checks"])
-        expected_rows = [["passed", c["line"], c["output"], c["output"]] for c in exercise["checks"]]
-        # Every check line counts, and each thing asked of the answer's own lines.
-        total = len(exercise["checks"]) + sum(1 for key in ("lines", "prints", "stack") if exercise.get(key) is not None)
-        passed = "The check passed." if total == 1 else f"All {total} checks passed."
-        if result["checks"] != expected_rows or result["summary"] != passed + " Well done: this exercise is done.":
-            problems.append(f"{name}: the model answer gave {result}")
-        for wrong in exercise["must_fail"]:
-            result = check_answer(ctx, name, wrong["answer"])
+        name = lesson["name"]
+        for exercise in lesson["exercises"]:
+            where = f"{name}/{exercise['id']}"
+            placed = ctx.js(f"{answer_box(name, exercise['id'])}?.closest('.lesson')?.id ?? null")
+            expect(placed == f"lesson-{name}", f"{where} stands in {placed}")
+            if exercise["kind"] == "predict":
+                result = check_answer(ctx, name, exercise["id"], exercise["answer"])
+                answers += 1
+                if result["summary"] != "Right: that is what it did.":
+                    problems.append(f"{where}: the right prediction gave {result}")
+                for wrong in exercise["must_fail"]:
+                    result = check_answer(ctx, name, exercise["id"], wrong["answer"])
+                    answers += 1
+                    if result["summary"] != wrong["says"]:
+                        problems.append(f"{where}: the wrong prediction {wrong['answer']!r} gave {result}")
+                continue
+            result = check_answer(ctx, name, exercise["id"], exercise["answer"])
             answers += 1
-            checks += sum(1 for c in result["checks"] if c[3] is not None)
-            caught_by = wrong["caught_by"]
-            if caught_by == "error":
-                # The answer's own lines end the run: no check line runs, and the summary says why.
-                caught = result["summary"].startswith("Your lines ended the run")
-            else:
-                # The summary counts what passed of all that was checked, then lists what
-                # failed ("check 2", "check 4 stack", "stack", "lines", "prints"); what the
-                # lesson says catches this answer is among them.
-                head, _, listed = result["summary"].rstrip(".").partition(" passed. Failed: ")
-                caught = re.fullmatch(r"\d+ of \d+ checks?", head) is not None and caught_by in listed.split(", ")
-            named = set(result["summary"].rstrip(".").partition(" passed. Failed: ")[2].split(", "))
-            # Each check shows the expected output beside the learner's; those whose output was
-            # wrong differ there, those that failed on the stack alone may not.
-            shown = all(c[2] == exercise["checks"][i]["output"] and (f"check {i + 1}" not in named or c[3] != c[2])
-                        for i, c in enumerate(result["checks"]))
-            if not caught or not shown:
-                problems.append(f"{name}: the wrong answer {wrong['answer']!r} ({caught_by}) gave {result}")
+            checks += len(result["checks"])
+            expected_rows = [["passed", c["line"], c["output"], c["output"]] for c in exercise["checks"]]
+            if result["checks"] != expected_rows or result["summary"] != passed(exercise):
+                problems.append(f"{where}: the model answer gave {result}")
+            for wrong in exercise["must_fail"]:
+                result = check_answer(ctx, name, exercise["id"], wrong["answer"])
+                answers += 1
+                checks += sum(1 for c in result["checks"] if c[3] is not None)
+                caught_by = wrong["caught_by"]
+                if caught_by == "error":
+                    # The answer's own lines end the run: no check line runs, and the summary says why.
+                    caught = result["summary"] == wrong["says"]
+                else:
+                    # The summary counts what passed of all that was checked, then lists what
+                    # failed ("check 2", "inputs 1", "uses"); what the lesson says catches this
+                    # answer is among them, with its sentence (values drawn anew at each check
+                    # name values of their own).
+                    head, _, listed = result["summary"].rstrip(".").partition(" passed. Failed: ")
+                    caught = re.fullmatch(r"\d+ of \d+ checks?", head) is not None and \
+                        caught_by in listed.split(", ") and \
+                        (caught_by.startswith("inputs") or wrong["says"] in result["reasons"])
+                named = set(result["summary"].rstrip(".").partition(" passed. Failed: ")[2].split(", "))
+                # Each check shows the expected output beside the learner's; those whose output was
+                # wrong differ there, those that failed on the stack alone may not.
+                shown = all(c[2] == exercise["checks"][i]["output"] and (f"check {i + 1}" not in named or c[3] != c[2])
+                            for i, c in enumerate(result["checks"]))
+                if not caught or not shown:
+                    problems.append(f"{where}: the wrong answer {wrong['answer']!r} ({caught_by}) gave {result}")
     expect(not problems, "\n".join(problems))
     # Every exercise is done now, and the list says so.
     marks = ctx.js("[...document.querySelectorAll('#lesson-list .lesson-done')].map((m) => !m.hidden)")
-    expect(marks == [lesson["exercise"] is not None for lesson in ctx.lessons()], f"marks {marks}")
+    expect(marks == [True] * len(ctx.lessons()), f"marks {marks}")
     return f"{answers} answers, {checks} check lines run"
 
 
 @test
 def a_failed_check_says_which_and_shows_both_outputs(ctx):
     ctx.open("#learn/subs", fresh=True)
-    result = check_answer(ctx, "subs", ": CUBE DUP * ;")
-    # Seven things checked: the five check lines, and what the answer's own lines write and
-    # the stack they leave, which pass.
-    expect(result["summary"] == "2 of 7 checks passed. Failed: check 1, check 2, check 3, check 4, check 5 stack.",
-           result["summary"])
-    own = ctx.js("[...document.querySelectorAll('#lesson-subs .own-check')].map((r) => r.className)")
-    expect(own == ["own-check passed"] * 2, f"the answer's own checks: {own}")
-    expect(result["checks"] == [["failed", "3 CUBE .", "27  ok", "9  ok"],
-                                ["failed", "2 MINUS CUBE .", "-8  ok", "4  ok"],
-                                ["failed", "0.5 CUBE .", "0.125  ok", "0.25  ok"],
-                                ["failed", "1 2 CUBE . .", "8 1  ok", "4 1  ok"],
-                                ["failed", "1 2 CUBE", " ok", " ok"]], f"checks {result['checks']}")
-    # Each failure says in words what differed; the stack's names the values left.
-    reasons = ctx.js("[...document.querySelectorAll('#lesson-subs .failures li')].map((li) => li.textContent)")
-    expect(len(reasons) == 5 and "1 4" in reasons[4] and "1 8" in reasons[4], f"reasons {reasons}")
+    cube = next(exercise for exercise in ctx.lessons()[4]["exercises"] if exercise["id"] == "cube")
+    result = check_answer(ctx, "subs", "cube", ": CUBE DUP * ;")
+    # Four things checked: the check line, two sets of inputs, and the stack the answer's own
+    # lines leave, which passes; each but the check line has a row of its own, and the row
+    # of the stack does not give away the values asked for.
+    expect(result["summary"] == "1 of 4 checks passed. Failed: check 1 stack, inputs 1, inputs 2.", result["summary"])
+    own = ctx.js(f"""[...{answer_box('subs', 'cube')}.closest('.exercise').querySelectorAll('.own-check')]
+        .map((r) => [r.className, r.textContent])""")
+    expect(own == [["own-check passed", "✓ Passed Your lines leave the stack empty."],
+                   ["own-check failed", "✗ Failed For values drawn at random (set 1), your lines do what the model answer does."],
+                   ["own-check failed", "✗ Failed For values drawn at random (set 2), your lines do what the model answer does."]],
+           f"the answer's own checks: {own}")
+    three = ctx.js("(() => { location.hash = '#learn/stack'; const box = document.getElementById('exercise-stack-three-in-a-row-answer');"
+                   " box.value = '1 2 3'; box.closest('.exercise').querySelector('.bar button').click(); return true; })()")
+    ctx.wait("/checks passed/.test(document.getElementById('exercise-stack-three-in-a-row-answer').closest('.exercise')"
+             ".querySelector('.status').textContent)")
+    # What is said of the stack (its row, its failure) names what was left, never what must be.
+    shown = ctx.js("[...document.getElementById('exercise-stack-three-in-a-row-answer').closest('.exercise')"
+                   ".querySelectorAll('.own-check, .failures li')].map((row) => row.textContent).filter((text) => /stack/.test(text))")
+    expect(three and len(shown) == 2 and not any("3 2 1" in row for row in shown), f"the values asked for shown: {shown!r}")
+    ctx.js("location.hash = '#learn/subs'")
+    expect(result["checks"] == [["failed", "1 2 CUBE", " ok", " ok"]], f"checks {result['checks']}")
+    # Each failure says in words what differed: the stack's names the values left, the
+    # inputs' the values drawn and what the model answer writes for them.
+    reasons = result["reasons"]
+    expect(len(reasons) == 3 and "1 4" in reasons[0] and re.match(r"For -?[0-9]+ \(the line ", reasons[1])
+           and "the model answer writes" in reasons[2], f"reasons {reasons}")
     expect(result["own"] == "", f"own output {result['own']!r}")  # a definition writes nothing
     # Only some checks fail: those are named, and the others pass.
-    result = check_answer(ctx, "subs", ": CUBE DUP DUP * * 1000 MOD ;")  # 0.125 is cut to 0
-    expect(result["summary"] == "6 of 7 checks passed. Failed: check 3.", result["summary"])
-    ctx.shot("learn-cube-failed-light", "#lesson-subs .exercise")
+    result = check_answer(ctx, "subs", "cube", ": CUBE DUP DUP * * 100000 MOD ;")  # fractions are cut
+    expect(result["summary"] == "3 of 4 checks passed. Failed: inputs 2.", result["summary"])
+    ctx.shot("learn-cube-failed-light", "#lesson-subs .exercise:has(#exercise-subs-cube-answer)")
     # Lines that end the run leave no check to run, and the report says why.
-    result = check_answer(ctx, "subs", ": CUBE DUP DUP * * ;\n1 0 /")
-    expect(result["summary"].startswith("Your lines ended the run: Division by zero, at line 2, column 5"),
-           result["summary"])
+    result = check_answer(ctx, "subs", "cube", ": CUBE DUP DUP * * ;\n1 0 /")
+    expect(result["summary"] == "Your lines ended the run: Division by zero, at line 2, column 5, so nothing after them "
+           "could run.", result["summary"])
     expect(result["own"] in (None, " ok\nERROR: Division by zero\n"), repr(result["own"]))
-    expect([c[3] for c in result["checks"]] == [None] * 5, f"checks {result['checks']}")
-    report = ctx.js("document.querySelector('#lesson-subs .check-results .report')?.textContent")
+    expect([c[3] for c in result["checks"]] == [None], f"checks {result['checks']}")
+    report = ctx.js(f"{answer_box('subs', 'cube')}.closest('.exercise').querySelector('.check-results .report')?.textContent")
     expect(report is not None and report.startswith("<stdin>:2:5: error: Division by zero"), repr(report))
-    result = check_answer(ctx, "subs", ": CUBE DUP DUP * * ; QUIT")
+    result = check_answer(ctx, "subs", "cube", ": CUBE DUP DUP * * ; QUIT")
     expect(result["summary"].startswith("Your lines ended the run (QUIT)"), result["summary"])
     # An empty answer: the check lines run alone.
-    result = check_answer(ctx, "subs", "")
+    result = check_answer(ctx, "subs", "cube", "")
     expect(result["checks"][0][3] == "ERROR: Word <CUBE> not found in dictionary", f"checks {result['checks']}")
+    # A right answer with a line that tries it passes: the line counts for nothing.
+    result = check_answer(ctx, "subs", "cube", ": CUBE DUP DUP * * ;\n3 CUBE .")
+    expect(result["summary"] == passed(cube), result["summary"])
     # Lines that never end are stopped, and the page says so.
     started = time.monotonic()
-    result = check_answer(ctx, "subs", ENDLESS)
+    result = check_answer(ctx, "subs", "cube", ENDLESS)
     took = time.monotonic() - started
     expect(result["summary"].startswith("Your lines ran for too long without ending"), result["summary"])
     expect(took < 10, f"stopped after {took:.1f} s")
     # The sandbox works again after it was stopped.
-    result = check_answer(ctx, "subs", ": CUBE DUP DUP * * ;", keys=True)
-    expect(result["summary"].startswith("All 7 checks passed"), result["summary"])
-    ctx.shot("learn-cube-passed-light", "#lesson-subs .exercise")
+    result = check_answer(ctx, "subs", "cube", ": CUBE DUP DUP * * ;", keys=True)
+    expect(result["summary"] == passed(cube), result["summary"])
+    ctx.shot("learn-cube-passed-light", "#lesson-subs .exercise:has(#exercise-subs-cube-answer)")
+    # A prediction: what the learner typed, and what the line did.
+    result = check_answer(ctx, "subs", "twice-twice", "10")
+    expect(result["summary"] == 'It wrote "20 ", not "10".', result["summary"])
+    ctx.shot("learn-prediction-light", "#lesson-subs .exercise:has(#exercise-subs-twice-twice-answer)")
     return f"stopped after {took:.1f} s"
 
 
 @test
 def progress_survives_a_reload(ctx):
     ctx.open("#learn/loops", fresh=True)
-    total = sum(1 for lesson in ctx.lessons() if lesson["exercise"] is not None)
+    total = sum(exercise["kind"] == "exercise" for lesson in ctx.lessons() for exercise in lesson["exercises"])
     expect(ctx.js("document.getElementById('lesson-progress').textContent") == f"Exercises done: 0 of {total}.",
            ctx.js("document.getElementById('lesson-progress').textContent"))
-    lessons = {lesson["name"]: lesson for lesson in ctx.lessons()}
-    result = check_answer(ctx, "loops", lessons["loops"]["exercise"]["answer"], keys=True)
-    expect(result["summary"].startswith("All"), result["summary"])
-    check_answer(ctx, "subs", ": CUBE DUP * ;")  # checked, failed: kept, not done
+    lessons = {lesson["name"]: {exercise["id"]: exercise for exercise in lesson["exercises"]} for lesson in ctx.lessons()}
+    for exercise in lessons["loops"].values():
+        if exercise["kind"] == "exercise":
+            result = check_answer(ctx, "loops", exercise["id"], exercise["answer"], keys=True)
+            expect(result["summary"] == passed(exercise), result["summary"])
+    check_answer(ctx, "subs", "cube", ": CUBE DUP * ;")  # checked, failed: kept, not done
     ctx.js("location.hash = '#learn/output'")
-    ctx.js("document.getElementById('exercise-output-answer').focus()")
+    ctx.js(f"{answer_box('output', 'say-what-it-is')}.focus()")
     ctx.browser.type_text('." half "')  # typed, never checked
     ctx.open("#learn/loops")
-    state = ctx.js("""(() => ({
+    done_in_loops = sum(exercise["kind"] == "exercise" for exercise in lessons["loops"].values())
+    state = ctx.js(f"""(() => ({{
         progress: document.getElementById('lesson-progress').textContent,
         marks: [...document.querySelectorAll('#lesson-list li')].filter((li) => !li.querySelector('.lesson-done').hidden)
             .map((li) => li.querySelector('a').getAttribute('href')),
         done: [...document.querySelectorAll('.exercise.done')].map((e) => e.closest('.lesson').id),
-        loops: document.querySelector('#lesson-loops .exercise .status').textContent,
-        answers: ['loops', 'subs', 'output'].map((n) => document.getElementById(`exercise-${n}-answer`).value),
-    }))()""")
-    expect(state == {"progress": f"Exercises done: 1 of {total}.", "marks": ["#learn/loops"], "done": ["lesson-loops"],
-                     "loops": "You have done this exercise before.",
-                     "answers": [lessons["loops"]["exercise"]["answer"], ": CUBE DUP * ;", '." half "']},
+        sum: {answer_box('loops', 'add-them-up')}.closest('.exercise').querySelector('.status').textContent,
+        answers: [{answer_box('loops', 'add-them-up')}, {answer_box('subs', 'cube')}, {answer_box('output', 'say-what-it-is')}]
+            .map((box) => box.value),
+    }}))()""")
+    expect(state == {"progress": f"Exercises done: {done_in_loops} of {total}.", "marks": ["#learn/loops"],
+                     "done": ["lesson-loops"] * done_in_loops, "sum": "You have done this exercise before.",
+                     "answers": [lessons["loops"]["add-them-up"]["answer"], ": CUBE DUP * ;", '." half "']},
            f"after a reload: {state}")
     # Without a link the page opens at the lesson left last; the stored progress is all that is kept.
     ctx.js("location.hash = '#learn/output'")
@@ -550,7 +604,7 @@ def accessibility_names(ctx, role):
 def regions_headings_and_labels_for_a_screen_reader(ctx):
     ctx.open("#learn/loops", fresh=True)
     regions = accessibility_names(ctx, "region")
-    for name in ("Tutorial", "Counted loops", "Exercise"):
+    for name in ("Tutorial", "Counted loops", "Exercise: Add them up", "Predict: Where it stops"):
         expect(name in regions, f"no region named {name!r}: {regions}")
     ctx.show("reference")
     expect("Word reference" in accessibility_names(ctx, "region"), "no region named 'Word reference'")
@@ -594,12 +648,14 @@ def light_dark_and_a_phone_show_it_whole(ctx):
         expect(colours[0] != colours[1] and colours[2], f"{suffix}: code colours {colours}")
         expect((colours[3] == "rgb(18, 18, 18)") == dark, f"{suffix}: page background {colours[3]}")
         pictures.append(ctx.shot(f"learn-lesson-{suffix}", "#tutorial"))
-        check_answer(ctx, "lines", lessons["lines"]["exercise"]["wrong"][0])
+        exercise = next(one for one in lessons["lines"]["exercises"] if one["id"] == "over-two-lines")
+        section = "#lesson-lines .exercise:has(#exercise-lines-over-two-lines-answer)"
+        check_answer(ctx, "lines", exercise["id"], exercise["wrong"][0])
         no_sideways_scroll(ctx, f"{suffix}: an exercise failed")
-        pictures.append(ctx.shot(f"learn-exercise-failed-{suffix}", "#lesson-lines .exercise"))
-        check_answer(ctx, "lines", lessons["lines"]["exercise"]["answer"])
+        pictures.append(ctx.shot(f"learn-exercise-failed-{suffix}", section))
+        check_answer(ctx, "lines", exercise["id"], exercise["answer"])
         no_sideways_scroll(ctx, f"{suffix}: an exercise passed")
-        pictures.append(ctx.shot(f"learn-exercise-passed-{suffix}", "#lesson-lines .exercise"))
+        pictures.append(ctx.shot(f"learn-exercise-passed-{suffix}", section))
         ctx.js(f"{word_entry('.')}.querySelector('.run-here').click()")
         ctx.wait(f"{word_entry('.')}.querySelector('.ran') !== null")
         ctx.show("reference")

@@ -8,8 +8,10 @@
         OUT (words.json) is the table of the 31 built-in words as that file has it:
         [{name, effect, description, example, output}], for the word reference.
     content.py lessons OUT CMARK doc/lessons
-        OUT (lessons.json) is the tutorial: [{name, title, html, examples, exercise}], the
-        lessons in order, as scripts/lessons.py describes them (their HTML made by cmark).
+        OUT (lessons.json) is the tutorial: [{name, title, html, examples, exercises, words}],
+        the lessons in order, as scripts/lessons.py describes them (their HTML made by cmark,
+        the words they teach described from doc/words.json beside doc/lessons).
+
     content.py help OUT CMARK README.md
         OUT (help.html) is the README as a page of its own, made by cmark, that the page's
         top bar links to: the help goes with the page wherever the page is copied.
@@ -59,7 +61,8 @@ def words(out, table):
 
 
 def lessons(out, cmark, directory):
-    write_json(out, lesson_files.load_lessons(directory, cmark))
+    table = wordtable.load_words(pathlib.Path(directory).parent / "words.json")
+    write_json(out, lesson_files.load_lessons(directory, cmark, table))
 
 
 # The help page's look: the page's colours, light or dark, links readable in both; code

@@ -16,3 +16,14 @@ export function button(text, onClick) {
     made.addEventListener('click', onClick);
     return made;
 }
+
+// Ctrl+Enter (Cmd+Enter on a Mac) in a box of lines does what its button does, and nothing else.
+export function onCtrlEnter(box, action) {
+    box.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
+            event.preventDefault();
+            event.stopPropagation();
+            action();
+        }
+    });
+}

@@ -5,10 +5,15 @@
 // model answer itself never goes into the link. makeExercise does the work without a
 // DOM (tests/docs/exercises_test.mjs runs it under node); mountExerciseMaker builds the
 // form. The page mounts it at #make and shows the exercise of a link at #exercise=.
-import {checkAnswer, encodeExerciseLink} from './exercises.js';
+import {checkAnswer, drawInputs, encodeExerciseLink, parseInputs, randomFor, randomSeed} from './exercises.js';
 
 function normalise(text) {
     return text.replace(/\r\n?/g, '\n').replace(/\n+$/, '');
+}
+
+// Whether the first count lines all ran and left the run open.
+function stillOpen(run, count) {
+    return run.lines.length >= count && !run.ended && !run.stopped && !run.failed;
 }
 
 function stackOf(run) {
@@ -17,10 +22,13 @@ function stackOf(run) {
     return data.map((value) => (Array.isArray(value) ? String(value[0]) : String(value))).join(' ');
 }
 
-// fields: {title, task, answer, checks: text with one check line per line, hint: a hint
-// offered after a failed check (optional), stack: whether
-// the answer must leave the stack the model answer leaves, checkStacks: the same after
-// each check line, prints: whether the answer's lines must write what the model's write}.
+// fields: {title, task, answer, checks: text with one check line per line, inputs: ranges
+// and a check line to draw values into, as a lesson's inputs block has them (optional),
+// hint: a hint offered after a failed check (optional), stack: whether the answer must
+// leave the stack the model answer leaves, checkStacks: the same after each check line,
+// prints: whether the answer's lines must write what the model's write, seed: fixes the
+// values drawn (optional)}. A link holds no model answer, so the values are drawn here,
+// once, and each becomes a check line with what it writes after the model answer.
 // Resolves to {exercise, data} (data for "#exercise="), or rejects with an Error that says
 // what to change.
 export async function makeExercise(runAnswer, fields) {
@@ -29,14 +37,24 @@ export async function makeExercise(runAnswer, fields) {
     const lines = normalise(fields.checks).split('\n').filter((line) => line.trim() !== '');
     if (title === '') throw new Error('Give the exercise a title.');
     if (answer.trim() === '') throw new Error('Write a model answer: the checks take what they expect from it.');
+    if (fields.inputs && fields.inputs.trim() !== '') {
+        const block = parseInputs(fields.inputs);
+        if (block.before !== null) throw new Error('A shared exercise\'s inputs go into a check line only, not before the answer.');
+        lines.push(...drawInputs(block, randomFor(fields.seed ?? randomSeed())).map((set) => set.check));
+    }
     if (lines.length === 0) throw new Error('Write at least one check line, to run after an answer.');
     const count = answer.split('\n').length;
     const alone = await runAnswer(answer);
-    if (alone.ended || alone.stopped || alone.failed) {
-        const why = alone.error ? alone.error.message : alone.stopped ? 'it ran too long' : 'it ended the run';
-        throw new Error(`The model answer ends the run (${why}), so no check could run after it.`);
+    if (!stillOpen(alone, count)) {
+        const failed = alone.lines.find((line) => line.error);
+        throw new Error(`The model answer ends the run (${failed ? failed.error.message : 'QUIT, or it ran too long'}), so no check could run after it.`);
     }
     const exercise = {title, task: normalise(fields.task), checks: []};
+    // An answer that only defines subs may be followed by lines that try them: trials.
+    if (alone.lines.every((line) => line.wordsRun.every((word) => word === ':'))
+        && alone.state && Array.isArray(alone.state.subs) && alone.state.subs.length > 0) {
+        exercise.trials = true;
+    }
     const hint = normalise(fields.hint ?? '').trim();
     if (hint !== '') exercise.hint = hint;
     if (fields.prints) exercise.prints = alone.lines.map((line) => line.written).join('');
@@ -45,7 +63,7 @@ export async function makeExercise(runAnswer, fields) {
         const run = await runAnswer(`${answer}\n${line}`);
         if (run.lines.length <= count) throw new Error(`Check line “${line}” did not run.`);
         const check = {line, expect: run.lines[count].output.replace(/\n$/, '')};
-        if (fields.checkStacks && !run.ended) check.stack = stackOf(run);
+        if (fields.checkStacks && stillOpen(run, count + 1)) check.stack = stackOf(run);
         exercise.checks.push(check);
     }
     const result = await checkAnswer(runAnswer, exercise, answer);
@@ -94,6 +112,7 @@ export function mountExerciseMaker(element, {runAnswer}) {
     const task = make('textarea', {rows: 5});
     const answer = codeBox(4);
     const checks = codeBox(4);
+    const inputs = codeBox(3);
     const hint = make('textarea', {rows: 2});
     const stack = checkbox('The answer must leave the stack as the model answer leaves it', true);
     const checkStacks = checkbox('Each check line must leave the stack as it does after the model answer', false);
@@ -108,6 +127,7 @@ export function mountExerciseMaker(element, {runAnswer}) {
         field('Task', task, 'What the learner should do. It is shown as plain text, exactly as written.'),
         field('Model answer', answer, 'Lines that solve it. They fill in what each check expects, and never go into the link.'),
         field('Check lines', checks, 'One line per check: each runs after an answer in a fresh engine, and must write what it writes after the model answer.'),
+        field('Inputs (optional)', inputs, 'Values drawn at random into a check line: a range per line, such as “n whole -9 9” or “x fractional 0 5”, then “check {n} CUBE .”. Six lines are drawn when the link is made, each a check of its own.'),
         field('Hint (optional)', hint, 'Offered to the learner after a check has failed.'),
         make('fieldset', {}, make('legend', {textContent: 'Also check'}), stack.label, checkStacks.label, prints.label),
         make('div', {className: 'bar'}, button), status, results);
@@ -123,7 +143,8 @@ export function mountExerciseMaker(element, {runAnswer}) {
         status.textContent = 'Running the model answer…';
         try {
             const {exercise, data} = await makeExercise(runAnswer, {
-                title: title.value, task: task.value, answer: answer.value, checks: checks.value, hint: hint.value,
+                title: title.value, task: task.value, answer: answer.value, checks: checks.value, inputs: inputs.value,
+                hint: hint.value,
                 stack: stack.box.checked, checkStacks: checkStacks.box.checked, prints: prints.box.checked});
             const base = doc.defaultView ? doc.defaultView.location.href.split('#')[0] : '';
             const link = `${base}#exercise=${data}`;
@@ -169,5 +190,5 @@ export function mountExerciseMaker(element, {runAnswer}) {
             button.disabled = false;
         }
     });
-    return {form, title, task, answer, checks, hint, button, status, results};
+    return {form, title, task, answer, checks, inputs, hint, button, status, results};
 }

@@ -7,7 +7,7 @@
 // read and a check has failed again. The checking itself is not here: the view is given
 // a function that checks an answer (exercises.js's checkAnswer, run in the sandbox) and
 // shows what it resolves to. Tests: tests/web/learn_test.py, tests/web/app_test.py.
-import {button, element} from './dom.js';
+import {button, element, onCtrlEnter} from './dom.js';
 import {summary} from './exercises.js';
 import {learnCodeBlock} from './sandbox.js';
 
@@ -16,8 +16,9 @@ function expected(check) {
     return check.expect ?? check.output;
 }
 
-// What the exercise asks of the answer's own lines, each counted as a check: [[what, text]],
-// what as a failure names it.
+// What the exercise asks of the answer besides its check lines, each counted as a check:
+// [[what, text]], what as a failure names it. The stack asked for is not shown: its values
+// may be what the task asks the learner to find.
 function ownChecks(exercise) {
     const given = (key) => exercise[key] !== undefined && exercise[key] !== null;
     const checks = [];
@@ -31,8 +32,16 @@ function ownChecks(exercise) {
     if (given('stack')) {
         const values = exercise.stack.split(/\s+/).filter(Boolean);
         checks.push(['stack', values.length === 0 ? 'Your lines leave the stack empty.'
-            : `Your lines leave the stack as ${values.join(' ')} (bottom first).`]);
+            : `Your lines leave on the stack the ${values.length === 1 ? 'value' : `${values.length} values`} the task asks for.`]);
     }
+    if (given('alone')) checks.push(['alone', `${exercise.alone.words[0]} stands alone on a line of your answer, and runs there.`]);
+    (exercise.inputs || []).forEach((block, index) => {
+        checks.push([`inputs ${index + 1}`, `For values drawn at random${exercise.inputs.length > 1 ? ` (set ${index + 1})` : ''}, `
+            + 'your lines do what the model answer does.']);
+    });
+    const words = (rule) => rule.words.join(' ');
+    if (given('uses')) checks.push(['uses', `Your answer runs ${words(exercise.uses)}.`]);
+    if (given('avoids')) checks.push(['avoids', `Your answer does without ${words(exercise.avoids)}.`]);
     return checks;
 }
 
@@ -41,7 +50,7 @@ function showResult(parts, exercise, result) {
     parts.results.textContent = '';
     parts.summary.textContent = summary(exercise, result);
     const failures = result.failures;
-    const ended = result.own === null;
+    const ended = Boolean(result.ended);  // the answer's own lines ended the run: nothing else ran
     if (!result.passed && !ended) {
         const reasons = element('ul', 'failures');
         for (const failure of failures) reasons.append(element('li', null, failure.text));
@@ -118,7 +127,7 @@ function offerHelp(parts, passed) {
 //   heading   the section's own heading (an h4), or null where the part around it has one
 //   task      the node that shows the task
 //   answer    the lines kept from before; rows, the box's height
-//   hint      a hint's text, or null; model: lines that pass, or null
+//   hint      a hint's text, or the node that shows it, or null; model: lines that pass, or null
 //   done      passed before, in this browser
 // actions: check(text), which resolves to checkAnswer's result; onAnswer(text), each change
 // of the lines, to keep them; onPassed(), when a check passes.
@@ -149,7 +158,8 @@ export function makeExerciseView(exercise, view, actions) {
     parts.summary.setAttribute('role', 'status');
     if (view.hint) {
         parts.hintBox = element('details', 'exercise-hint');
-        parts.hintBox.append(element('summary', null, 'Show a hint'), element('p', null, view.hint));
+        parts.hintBox.append(element('summary', null, 'Show a hint'),
+            typeof view.hint === 'string' ? element('p', null, view.hint) : view.hint);
         parts.hintBox.hidden = true;
         parts.hintBox.addEventListener('toggle', () => {
             if (parts.hintBox.open && parts.failuresAfterHint === null) parts.failuresAfterHint = 0;
@@ -182,13 +192,7 @@ export function makeExerciseView(exercise, view, actions) {
     }
 
     answer.addEventListener('input', () => actions.onAnswer(answer.value));
-    answer.addEventListener('keydown', (event) => {
-        if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
-            event.preventDefault();
-            event.stopPropagation();
-            check();
-        }
-    });
+    onCtrlEnter(answer, check);
     const bar = element('div', 'bar');
     bar.append(button('Check', check));
     section.append(view.task, label, answer, keys, bar, parts.summary, parts.results);

@@ -1,17 +1,18 @@
 // The tutorial: the lessons as lessons.js has them (doc/lessons/, made into HTML by cmark at
 // build time), one shown at a time, each opened by its link #learn/NAME. Every example can
 // run in place, in the sandbox, with its output shown beside the one the lesson claims, or
-// in the console, in a new session (enterLines). An exercise runs the learner's
-// lines in a fresh engine before each of its hidden check lines, and compares what that
-// line alone writes, as tests/docs/docs_test.py does with the model answer. Progress (the
-// exercises passed, the answers typed, the lesson open) stays in this browser's
+// in the console, in a new session (enterLines). A lesson's exercises and predictions
+// stand where the lesson places them; an exercise is checked by exercises.js (the learner's
+// lines in a fresh engine, each hidden check line after them, values drawn anew at each
+// check), as tests/docs/exercises_test.mjs checks every model and wrong answer. Progress
+// (the exercises passed, the answers typed, the lesson open) stays in this browser's
 // localStorage, shared by the page's tabs, and nothing leaves the page.
 // Tests: tests/web/learn_test.py.
 import {enterLines} from './console.js';
-import {element, button} from './dom.js';
+import {element, button, onCtrlEnter} from './dom.js';
 import {makeExampleStepper} from './example-stepper.js';
 import {makeExerciseView} from './exercise-view.js';
-import {checkAnswer} from './exercises.js';
+import {checkAnswer, checkPrediction} from './exercises.js';
 import {focusOnOpen, showView} from './layout.js';
 import forthLessons from './lessons.json';
 import {learnCodeBlock, runAnswer, showSandboxRun} from './sandbox.js';
@@ -28,7 +29,8 @@ export function mountTutorial() {
     const views = new Map();  // name -> {lesson, section, heading, link}
     let current = null;
 
-    // ---- Progress: {passed: {NAME: true}, answers: {NAME: text}, lesson: NAME}, shared by
+    // ---- Progress: {passed: {KEY: true}, answers: {KEY: text}, lesson: NAME}, KEY being
+    // NAME/ID, the lesson's name and the exercise's (or prediction's), shared by
     // every tab: each change is made to what is kept as it stands, so that two tabs never
     // undo each other's work (an exercise passed stays passed; each keeps the answer typed
     // last, in whichever tab), and a tab shows what another did without a reload. A browser
@@ -39,7 +41,7 @@ export function mountTutorial() {
     const complete = (saved) => ({passed: saved.passed || {}, answers: saved.answers || {}, lesson: saved.lesson || null});
 
     const progress = complete(load(storageKey, blank(), isProgress));
-    const exerciseViews = new Map();  // name -> its exercise view
+    const exerciseViews = new Map();  // KEY -> its exercise view
 
     function keepProgress(change) {
         update(storageKey, blank(), isProgress, (saved) => {
@@ -61,12 +63,15 @@ export function mountTutorial() {
         showProgress();
     });
 
+    const keyOf = (lesson, exercise) => `${lesson.name}/${exercise.id}`;
+    const exercisesOf = (lesson) => lesson.exercises.filter((exercise) => exercise.kind === 'exercise');
+
     function showProgress() {
-        const withExercise = forthLessons.filter((lesson) => lesson.exercise);
-        const done = withExercise.filter((lesson) => progress.passed[lesson.name]).length;
-        progressElement.textContent = `Exercises done: ${done} of ${withExercise.length}.`;
+        const all = forthLessons.flatMap((lesson) => exercisesOf(lesson).map((exercise) => keyOf(lesson, exercise)));
+        const done = all.filter((key) => progress.passed[key]).length;
+        progressElement.textContent = `Exercises done: ${done} of ${all.length}.`;
         for (const view of views.values()) {
-            view.mark.hidden = !progress.passed[view.lesson.name];
+            view.mark.hidden = !exercisesOf(view.lesson).every((exercise) => progress.passed[keyOf(view.lesson, exercise)]);
         }
     }
 
@@ -141,45 +146,115 @@ export function mountTutorial() {
     // the rules the lesson files state (doc/lessons/README.md), which tests/docs/ holds every
     // model and wrong answer to.
 
-    // The lesson's own hint, or one made from the lines that pass: how many lines, and which
-    // words they use (not the numbers, nor the order).
-    function hintText(exercise) {
-        if (exercise.hint) return exercise.hint;
-        const answer = exercise.answer.replace(/\n$/, '');
-        const lines = answer.split('\n').length;
-        const words = [...new Set(answer.split(/\s+/).filter((token) => token && !/^-?[0-9]/.test(token)))];
-        const used = words.length === 0 ? 'only numbers' : words.join(' ');
-        return `Lines that pass fit in ${lines === 1 ? 'one line' : `${lines} lines`} and use these words ` +
-            `(in some order, some more than once): ${used}.`;
-    }
-
-    function makeExercise(lesson) {
-        const name = lesson.name;
-        const task = element('div', 'task');
-        task.innerHTML = lesson.exercise.task;  // made by cmark from the lesson, at build time
-        markCodeBlanks(task);
-        const view = makeExerciseView(lesson.exercise, {
-            id: `exercise-${name}`, heading: 'Exercise', task,
-            answer: progress.answers[name] || '', rows: Math.max(3, lesson.exercise.answer.split('\n').length + 1),
-            hint: hintText(lesson.exercise), model: lesson.exercise.answer, done: Boolean(progress.passed[name]),
-        }, {
-            check: (text) => checkAnswer(runAnswer, lesson.exercise, text),
+    // What the learner types is kept, and a pass, in every tab.
+    function keeper(key) {
+        return {
             onAnswer: (text) => {
-                progress.answers[name] = text;
+                progress.answers[key] = text;
                 keepProgress((kept) => {
-                    kept.answers[name] = text;
+                    kept.answers[key] = text;
                 });
             },
             onPassed: () => {
-                progress.passed[name] = true;
+                progress.passed[key] = true;
                 keepProgress((kept) => {
-                    kept.passed[name] = true;
+                    kept.passed[key] = true;
                 });
                 showProgress();
             },
-        });
-        exerciseViews.set(name, view);
+        };
+    }
+
+    function makeExercise(lesson, exercise) {
+        const key = keyOf(lesson, exercise);
+        const task = element('div', 'task');
+        task.innerHTML = exercise.task;  // made by cmark from the lesson, at build time
+        markCodeBlanks(task);
+        const hint = element('div');
+        hint.innerHTML = exercise.hint;  // written in the lesson, made by cmark at build time
+        markCodeBlanks(hint);
+        const view = makeExerciseView(exercise, {
+            id: `exercise-${lesson.name}-${exercise.id}`, heading: `Exercise: ${exercise.title}`, task,
+            answer: progress.answers[key] || '', rows: Math.max(3, exercise.answer.split('\n').length + 1),
+            hint, model: exercise.answer, done: Boolean(progress.passed[key]),
+        }, {check: (text) => checkAnswer(runAnswer, exercise, text), ...keeper(key)});
+        exerciseViews.set(key, view);
         return view.section;
+    }
+
+    // What a prediction is about, for its input's label.
+    function predictionLabel(exercise) {
+        if (exercise.stack !== null) return 'Predict the stack it leaves (bottom first)';
+        if (exercise.error !== null) return 'Predict the message of the error that ends the run';
+        return 'Predict what it writes';
+    }
+
+    // A prediction: the learner types what the lines shown will write (or leave, or end the
+    // run with), then Run runs them and shows both.
+    function makePrediction(lesson, exercise) {
+        const key = keyOf(lesson, exercise);
+        const id = `exercise-${lesson.name}-${exercise.id}`;
+        const {onAnswer, onPassed} = keeper(key);
+        const section = element('section', 'exercise prediction');
+        const heading = element('h4', null, `Predict: ${exercise.title}`);
+        heading.id = `${id}-heading`;
+        section.setAttribute('aria-labelledby', heading.id);
+        const task = element('div', 'task');
+        task.innerHTML = exercise.task;  // made by cmark from the lesson, at build time
+        markCodeBlanks(task);
+        const label = element('label', null, predictionLabel(exercise));
+        label.htmlFor = `${id}-answer`;
+        const answer = element('textarea');
+        answer.id = label.htmlFor;
+        answer.rows = 2;
+        answer.spellcheck = false;
+        answer.setAttribute('autocomplete', 'off');
+        answer.setAttribute('autocapitalize', 'off');
+        answer.value = progress.answers[key] || '';
+        const keys = element('p', 'hint', 'Run runs the lines above in a fresh engine and compares what they did ' +
+            'with your prediction. Ctrl+Enter runs them too.');
+        keys.id = `${id}-keys`;
+        answer.setAttribute('aria-describedby', keys.id);
+        const summary = element('p', 'status');
+        summary.setAttribute('role', 'status');
+        const results = element('div', 'check-results');
+        let running = false;
+        async function run() {
+            if (running) return;
+            running = true;
+            onAnswer(answer.value);
+            summary.textContent = 'Running…';
+            results.textContent = '';
+            try {
+                const result = await checkPrediction(runAnswer, exercise, answer.value);
+                summary.textContent = result.passed ? 'Right: that is what it did.' : result.failures[0].text;
+                results.append(element('p', 'caption', 'It wrote:'),
+                    learnCodeBlock(result.run.lines.map((line) => line.output).join(''), 'code ran'));
+                if (result.passed) {
+                    section.classList.add('done');
+                    onPassed();
+                }
+            } catch (error) {
+                summary.textContent = `The lines could not run: ${error.message}`;
+            }
+            running = false;
+        }
+        answer.addEventListener('input', () => onAnswer(answer.value));
+        onCtrlEnter(answer, run);
+        const bar = element('div', 'bar');
+        bar.append(button('Run', run));
+        section.append(heading, task, label, answer, keys, bar, summary, results);
+        if (progress.passed[key]) {
+            section.classList.add('done');
+            summary.textContent = 'You have made this prediction before.';
+        }
+        exerciseViews.set(key, {
+            showKept(text, done) {
+                if (text !== undefined && text !== answer.value && document.activeElement !== answer) answer.value = text;
+                if (done) section.classList.add('done');
+            },
+        });
+        return section;
     }
 
     function makeLesson(lesson, number) {
@@ -199,8 +274,11 @@ export function mountTutorial() {
         body.innerHTML = lesson.html;  // made by cmark from the lesson, at build time
         enhanceExamples(body, lesson);
         markCodeBlanks(body);
+        for (const exercise of lesson.exercises) {
+            body.querySelector(`.exercise-place[data-exercise="${exercise.id}"]`)
+                .replaceWith(exercise.kind === 'predict' ? makePrediction(lesson, exercise) : makeExercise(lesson, exercise));
+        }
         section.append(heading, body);
-        if (lesson.exercise) section.append(makeExercise(lesson));
         const steps = element('nav', 'lesson-steps');
         steps.setAttribute('aria-label', 'Previous and next lesson');
         for (const [other, label] of [[forthLessons[number - 1], 'Previous'], [forthLessons[number + 1], 'Next']]) {
@@ -270,7 +348,7 @@ export function mountTutorial() {
         const link = element('a', null, lesson.title);
         link.href = `#learn/${lesson.name}`;
         const mark = element('span', 'lesson-done');
-        mark.append(element('span', null, ' ✓'), element('span', 'visually-hidden', ' (exercise done)'));
+        mark.append(element('span', null, ' ✓'), element('span', 'visually-hidden', ' (exercises done)'));
         mark.querySelector('span').setAttribute('aria-hidden', 'true');
         item.append(link, mark);
         listElement.append(item);

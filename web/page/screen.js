@@ -79,15 +79,22 @@ export class Screen {
     constructor(element) {
         this.element = element;
         this.following = true;
-        this.ownTop = null;  // where follow() last scrolled to
+        this.ownTop = null;     // where follow() last scrolled to
+        this.ownHeight = null;  // and how high the screen was then
         // A scroll event comes some time after each scroll, the screen's own included, when
-        // the screen may have shrunk since (a report shown under it): one that finds the
-        // screen where follow() put it is not the reader's.
+        // the screen may have shrunk or grown since (a report shown under it, or taken
+        // away): one that finds the screen where follow() put it, or of another height (the
+        // browser moved it to fit; the resize follows again), is not the reader's.
         element.addEventListener('scroll', () => {
-            if (element.scrollTop === this.ownTop) return;
+            if (element.scrollTop === this.ownTop || element.clientHeight !== this.ownHeight) return;
             this.following = element.scrollTop + element.clientHeight >= element.scrollHeight - endSlack;
         });
-        if (typeof ResizeObserver !== 'undefined') new ResizeObserver(() => this.follow()).observe(element);
+        if (typeof ResizeObserver !== 'undefined') {
+            new ResizeObserver(() => {
+                this.ownHeight = element.clientHeight;  // the height any scroll from now on is measured at
+                this.follow();
+            }).observe(element);
+        }
         this.clear();
     }
 
@@ -96,6 +103,7 @@ export class Screen {
         if (!this.following) return;
         this.element.scrollTop = this.element.scrollHeight;
         this.ownTop = this.element.scrollTop;
+        this.ownHeight = this.element.clientHeight;
     }
 
     clear() {
