@@ -45,6 +45,33 @@ function ownChecks(exercise) {
     return checks;
 }
 
+// What an answer did on one set of drawn values (a failure's drawn.yours or .model), in a
+// box: what the line compared wrote, and the stack it left or how the run ended.
+function drawnOutcome(who, outcome) {
+    const box = element('div');
+    box.append(element('p', 'caption', `${who} wrote`), learnCodeBlock(outcome.written, who === 'Yours' ? 'code ran' : 'code output'));
+    const end = outcome.stopped ? 'and ran for too long: it was stopped.'
+        : outcome.error !== null ? `and ended the run: ${outcome.error}.`
+            : outcome.quit ? 'and ended the run with QUIT.'
+                : outcome.stack.length ? `and left ${outcome.stack.join(' ')} on the stack.` : 'and left the stack empty.';
+    box.append(element('p', 'caption', end));
+    return box;
+}
+
+// The first set of drawn values where the learner's answer and the model answer differ:
+// the values, the lines they went into, and what each answer did.
+function drawnSet(drawn) {
+    const part = element('div', 'drawn');
+    const where = element('p', 'drawn-values');
+    where.append('Values drawn: ', element('code', null, drawn.values));
+    if (drawn.before) where.append(', put before your lines as ', element('code', null, drawn.before));
+    if (drawn.check) where.append(drawn.before ? ', and then ' : ', in the line ', element('code', null, drawn.check));
+    const pair = element('div', 'pair');
+    pair.append(drawnOutcome('The model answer', drawn.model), drawnOutcome('Yours', drawn.yours));
+    part.append(where, pair);
+    return part;
+}
+
 // The results of a check, in parts.results.
 function showResult(parts, exercise, result) {
     parts.results.textContent = '';
@@ -57,7 +84,9 @@ function showResult(parts, exercise, result) {
         parts.results.append(reasons);
     }
     const wrote = result.own ?? result.ended?.output ?? '';
-    parts.results.append(element('p', 'caption', 'Your lines wrote:'), learnCodeBlock(wrote, 'code ran'));
+    const wroteBlock = learnCodeBlock(wrote, 'code ran');
+    wroteBlock.hidden = wrote === '';
+    parts.results.append(element('p', 'caption', wrote === '' ? 'Your lines wrote nothing.' : 'Your lines wrote:'), wroteBlock);
     const report = result.ended?.report ?? '';
     if (report) {
         parts.results.append(element('p', 'caption', 'and reported:'), learnCodeBlock(report.replace(/\n$/, ''), 'code report'));
@@ -70,6 +99,8 @@ function showResult(parts, exercise, result) {
             const passed = !ended && !failed.has(what);
             const row = element('li', passed ? 'own-check passed' : 'own-check failed');
             row.append(element('strong', 'verdict', passed ? '✓ Passed' : '✗ Failed'), ` ${text}`);
+            const drawn = failures.find((failure) => failure.what === what && failure.drawn);
+            if (drawn) row.append(drawnSet(drawn.drawn));
             rows.append(row);
         }
         parts.results.append(rows);
@@ -105,6 +136,24 @@ function showResult(parts, exercise, result) {
     parts.results.append(list);
 }
 
+// A view's showKept(text, done, news), for when what is kept changed elsewhere (another
+// tab, a progress file loaded, a reset): the lines kept (shown unless the learner is typing
+// in the box), and whether it is done (undefined: as it is); news, what the summary says of
+// a pass that came that way (else, of one in another tab). Undone, the view is as before
+// any check. busy(): a check is under way, whose result will say.
+export function keptShower(section, answer, parts, busy, elsewhere) {
+    return (text, done, news = elsewhere) => {
+        if (text !== answer.value && document.activeElement !== answer) answer.value = text;
+        if (done === undefined || done === section.classList.contains('done') || busy()) return;
+        section.classList.toggle('done', done);
+        if (done && parts.summary.textContent === '') parts.summary.textContent = news;
+        if (!done) {
+            parts.summary.textContent = '';
+            parts.results.textContent = '';
+        }
+    };
+}
+
 // After a failed check the hint (if any) is offered; lines that pass only once the hint
 // has been read and a check has failed again, so that the answer is not the first thing tried.
 function offerHelp(parts, passed) {
@@ -129,6 +178,7 @@ function offerHelp(parts, passed) {
 //   answer    the lines kept from before; rows, the box's height
 //   hint      a hint's text, or the node that shows it, or null; model: lines that pass, or null
 //   done      passed before, in this browser
+//   note      a node shown under the task, or null; footer, one shown last, or null
 // actions: check(text), which resolves to checkAnswer's result; onAnswer(text), each change
 // of the lines, to keep them; onPassed(), when a check passes.
 export function makeExerciseView(exercise, view, actions) {
@@ -195,27 +245,21 @@ export function makeExerciseView(exercise, view, actions) {
     onCtrlEnter(answer, check);
     const bar = element('div', 'bar');
     bar.append(button('Check', check));
-    section.append(view.task, label, answer, keys, bar, parts.summary, parts.results);
+    section.append(view.task);
+    if (view.note) section.append(view.note);
+    section.append(label, answer, keys, bar, parts.summary, parts.results);
     if (parts.hintBox) section.append(parts.hintBox);
     if (parts.model) section.append(parts.model);
+    if (view.footer) section.append(view.footer);
+    const before = 'You have done this exercise before.';
     if (view.done) {
         section.classList.add('done');
-        parts.summary.textContent = 'You have done this exercise before.';
+        parts.summary.textContent = before;
     }
     return {
         section,
         answer,
         check,
-        // Another tab's news: lines typed there (shown unless the learner is typing here),
-        // or the exercise passed there.
-        showKept(text, done) {
-            if (text !== undefined && text !== answer.value && document.activeElement !== answer) answer.value = text;
-            if (done && !section.classList.contains('done')) {
-                section.classList.add('done');
-                if (!parts.checking && parts.summary.textContent === '') {
-                    parts.summary.textContent = 'You have done this exercise (in another tab).';
-                }
-            }
-        },
+        showKept: keptShower(section, answer, parts, () => parts.checking, 'You have done this exercise (in another tab).'),
     };
 }
