@@ -97,16 +97,31 @@ class Context:
         return json.loads((self.module_dir / "lessons.json").read_text(encoding="utf-8"))
 
     def shot(self, name, selector):
-        """A picture of one element of the page (the whole of it, scrolled or not)."""
+        """A picture of one element of the page (the whole of it, scrolled or not). The top
+        bar, which sticks to the top of a phone's window, is put back in its place at the
+        top of the page meanwhile, so that it is not drawn over the element."""
         box = self.js(f"""(() => {{
+            document.querySelector('.top-bar').style.position = 'static';
             const r = document.querySelector({json.dumps(selector)}).getBoundingClientRect();
             return [r.left + scrollX, r.top + scrollY, r.width, r.height];
         }})()""")
-        data = self.browser.send("Page.captureScreenshot", {
-            "format": "png", "captureBeyondViewport": True,
-            "clip": {"x": box[0], "y": box[1], "width": box[2], "height": min(box[3], 6000), "scale": 1}})["data"]
+        try:
+            data = self.browser.send("Page.captureScreenshot", {
+                "format": "png", "captureBeyondViewport": True,
+                "clip": {"x": box[0], "y": box[1], "width": box[2], "height": min(box[3], 6000), "scale": 1}})["data"]
+        finally:
+            self.js("document.querySelector('.top-bar').style.position = ''")
         path = self.screenshots / f"{name}.png"
         path.write_bytes(base64.b64decode(data))
+        return path
+
+    def screen(self, name, selector):
+        """A picture of the window as the learner sees it, with the element at its top: where
+        the lesson scrolls in a pane of its own beside the console, a picture of the element
+        alone would be cut at the pane's edges."""
+        self.js(f"document.querySelector({json.dumps(selector)}).scrollIntoView({{block: 'start'}})")
+        path = self.screenshots / f"{name}.png"
+        self.browser.screenshot(str(path))
         return path
 
 
@@ -1079,6 +1094,42 @@ def light_dark_and_a_phone_show_it_whole(ctx):
         no_sideways_scroll(ctx, f"{suffix}: the word reference")
         pictures.append(ctx.shot(f"learn-reference-{suffix}", "#reference"))
     return f"{len(pictures)} screenshots in {ctx.screenshots}"
+
+
+@test
+def a_prediction_a_failed_check_on_drawn_values_and_the_end_at_two_widths_light_and_dark(ctx):
+    pictures = []
+    for width, height, dark, suffix in ((1280, 800, False, "wide-light"), (1280, 800, True, "wide-dark"),
+                                        (360, 740, False, "phone-light"), (360, 740, True, "phone-dark")):
+        ctx.open("#learn/subs", width=width, height=height, dark=dark, fresh=True, seed=True)
+        shot = ctx.screen if width > 1000 else ctx.shot  # at 1280 px the lesson scrolls in its pane
+        check_answer(ctx, "subs", "twice-twice", "10")
+        no_sideways_scroll(ctx, f"{suffix}: a wrong prediction")
+        pictures.append(shot(f"learn-prediction-wrong-{suffix}", section_of_selector("subs", "twice-twice")))
+        check_answer(ctx, "subs", "twice-twice", "20")
+        pictures.append(shot(f"learn-prediction-right-{suffix}", section_of_selector("subs", "twice-twice")))
+        # The way on once a lesson's last exercise is passed, and what the lesson taught.
+        last = [one for one in exercise_of_lesson(ctx, "subs") if one["kind"] == "exercise"][-1]
+        check_answer(ctx, "subs", last["id"], last["answer"])
+        ctx.wait(f"!{section_of('subs', last['id'])}.querySelector('.next-step').hidden")
+        no_sideways_scroll(ctx, f"{suffix}: a lesson's end")
+        pictures.append(shot(f"learn-next-lesson-{suffix}", section_of_selector("subs", last["id"])))
+        pictures.append(shot(f"learn-words-known-{suffix}", "#lesson-subs .words-known"))
+        check_answer(ctx, "errors", "not-a-comment", ": AREA DROP DROP 12 ;")
+        no_sideways_scroll(ctx, f"{suffix}: a failed check on drawn values")
+        pictures.append(shot(f"learn-drawn-values-failed-{suffix}", section_of_selector("errors", "not-a-comment")))
+        ctx.js("location.hash = '#learn/end'")
+        ctx.wait("!document.getElementById('lesson-end').hidden")
+        no_sideways_scroll(ctx, f"{suffix}: the end of the course")
+        pictures.append(shot(f"learn-end-{suffix}", "#lesson-end"))
+        ctx.js("document.getElementById('lesson-menu').open = true; document.getElementById('progress-reset').click()")
+        no_sideways_scroll(ctx, f"{suffix}: a reset asked for")
+        pictures.append(shot(f"learn-progress-reset-{suffix}", "#progress-tools"))
+    return f"{len(pictures)} screenshots in {ctx.screenshots}"
+
+
+def exercise_of_lesson(ctx, name):
+    return next(lesson for lesson in ctx.lessons() if lesson["name"] == name)["exercises"]
 
 
 def main():
