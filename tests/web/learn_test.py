@@ -909,8 +909,11 @@ def progress_is_saved_to_a_file_loaded_from_one_and_reset(ctx):
     said = load_progress(ctx, saved["text"])
     expect("Where a box held other lines (1 exercise), they stay, and the file's are shown under the box." in said, said)
     expect(progress_state(ctx, keys)[1] == [True, ": CUBE DUP DUP * * ;", ": CUBE DUP * ;"], f"{progress_state(ctx, keys)}")
-    ctx.js(f"{section_of('subs', 'cube')}.querySelector('.aside-note button').click()")  # Put these lines in the box
-    expect(progress_state(ctx, keys)[1] == [True, ": CUBE DUP * ;", ": CUBE DUP * ;"], f"{progress_state(ctx, keys)}")
+    # Put these lines in the box: the box's own lines are set aside in their place, not lost.
+    ctx.js(f"{section_of('subs', 'cube')}.querySelector('.aside-note button').click()")
+    expect(progress_state(ctx, keys)[1] == [True, ": CUBE DUP * ;", ": CUBE DUP DUP * * ;"], f"{progress_state(ctx, keys)}")
+    note = ctx.js(f"{section_of('subs', 'cube')}.querySelector('.aside-note p').textContent")
+    expect(note == "The lines the box held before you put the others in it: here they are.", note)
     ctx.js(f"{section_of('subs', 'cube')}.querySelector('.aside-note button:last-child').click()")  # Forget these lines
     ctx.reload()
     expect(progress_state(ctx, keys)[1] == [True, ": CUBE DUP * ;", None], f"after a reload: {progress_state(ctx, keys)}")
@@ -978,8 +981,15 @@ def progress_kept_before_the_lessons_changed_is_carried_over(ctx):
     # Where the new exercise's box already held lines, the old ones are set aside, not lost.
     ctx.open(stored={**OLD_PROGRESS, "answers": {**OLD_PROGRESS["answers"], "stack/three-in-a-row": "1 2 3 ROT SWAP"}})
     expect(progress_state(ctx, keys[:1]) == [[True, "1 2 3 ROT SWAP", "3 2 1"]], f"{progress_state(ctx, keys[:1])}")
+    # Lines typed in the box and never checked, then the old ones put in: the typed ones are kept.
+    ctx.js("location.hash = '#learn/stack'")
+    ctx.wait("!document.getElementById('lesson-stack').hidden")
+    ctx.js(f"{answer_box('stack', 'three-in-a-row')}.focus(); {answer_box('stack', 'three-in-a-row')}.select()")
+    ctx.browser.type_text("3 2 1 SWAP")
     ctx.js(f"{section_of('stack', 'three-in-a-row')}.querySelector('.aside-note button').click()")
-    expect(progress_state(ctx, keys[:1])[0][1] == "3 2 1", "Put these lines in the box")
+    expect(progress_state(ctx, keys[:1]) == [[True, "3 2 1", "3 2 1 SWAP"]], f"Put these lines in the box: {progress_state(ctx, keys[:1])}")
+    ctx.reload()
+    expect(progress_state(ctx, keys[:1]) == [[True, "3 2 1", "3 2 1 SWAP"]], f"after a reload: {progress_state(ctx, keys[:1])}")
 
 
 @test

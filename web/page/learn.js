@@ -168,6 +168,8 @@ export function mountTutorial() {
         let text;
         if (aside.from === 'file') {
             text = 'A progress file you loaded held other lines for this exercise than the box does: here they are.';
+        } else if (aside.from === 'box') {
+            text = 'The lines the box held before you put the others in it: here they are.';
         } else {
             text = `Before the lessons changed, this lesson had one exercise, at its end, and you ${aside.passed ? 'passed it' : 'worked on it'}`
                 + `${aside.text === '' ? '' : ' with the lines below'}. This exercise took its place`
@@ -178,9 +180,9 @@ export function mountTutorial() {
         const bar = element('div', 'bar');
         if (aside.text !== '' && aside.text !== view.answer.value) {
             bar.append(button('Put these lines in the box', () => {
+                const box = view.answer.value;
                 view.answer.value = aside.text;
-                progress.keepAnswer(key, aside.text);
-                showAside(shown);
+                progress.takeAside(key, box);
                 view.answer.focus();
             }));
         }

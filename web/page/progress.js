@@ -9,8 +9,9 @@
 //   answers  {KEY: text}, the lines typed last, in whichever tab
 //   aside    {KEY: {text, from, passed}}: lines of the learner's that are not in the box
 //            but must not be lost, shown beside the exercise: from "lessons", the answer
-//            to the exercise this one took the place of (passed: whether it was passed), or
-//            from "file", the lines a progress file held where the box held others
+//            to the exercise this one took the place of (passed: whether it was passed),
+//            from "file", the lines a progress file held where the box held others, or from
+//            "box", the lines the box held before the learner put lines set aside in it
 //   lesson   the lesson open last, or null
 // Every change is made to what is kept as it stands (storage.js's update), so that two tabs
 // never undo each other's work: an exercise passed stays passed, each keeps the lines
@@ -124,6 +125,17 @@ export function makeProgress(lessons) {
         keepLesson(name) {
             change(null, (kept) => {
                 kept.lesson = name;
+            });
+        },
+        // The lines set aside put in the box, and the box's own lines (when it held any) set
+        // aside in their place, so that neither is lost.
+        takeAside(key, box) {
+            change('here', (kept) => {
+                const aside = kept.aside[key];
+                if (!isObject(aside) || typeof aside.text !== 'string') return;
+                kept.answers[key] = aside.text;
+                if (box === '' || box === aside.text) delete kept.aside[key];
+                else kept.aside[key] = {text: box, from: 'box', passed: false};
             });
         },
         // The learner has seen lines set aside and no longer needs them.
@@ -247,7 +259,7 @@ function readFile(text, size) {
     }
     const aside = value.aside === undefined ? {} : value.aside;
     if (!isObject(aside) || !Object.values(aside).every((entry) => isObject(entry) && typeof entry.text === 'string'
-        && ['lessons', 'file'].includes(entry.from))) {
+        && ['lessons', 'file', 'box'].includes(entry.from))) {
         throw damaged('the lines it sets aside are not lines of text');
     }
     return {passed: value.passed, answers: value.answers, aside,
