@@ -722,7 +722,6 @@ def a_failed_check_on_drawn_values_names_them_and_what_each_answer_did(ctx):
            and model[:2] == ["The model answer wrote", json.loads(values[4])]
            and yours[:2] == ["Yours wrote", json.loads(values[3])]
            and model[2] == yours[2] == "and left the stack empty.", f"the values drawn: {drawn}")
-    ctx.shot("learn-drawn-values-failed", section_of_selector("errors", "not-a-comment"))
     # Values put on the stack before the answer, and an answer that ends the run on them.
     result = check_answer(ctx, "stack-words", "square-it", "DUP * DROP DROP")
     drawn = ctx.js(f"""[...{section_of('stack-words', 'square-it')}.querySelectorAll('.drawn')].map((d) => d.textContent)""")
@@ -816,6 +815,13 @@ def the_end_of_the_course_has_its_own_link_and_says_what_was_learnt_and_where_to
     ctx.wait("!document.getElementById('lesson-end').hidden")
     done = ctx.js("[document.getElementById('course-end-done').textContent, document.querySelectorAll('#course-end-lessons .left').length]")
     expect(done == [f"You have done all {total} exercises of the course. Well done!", 0], f"all done: {done}")
+    # Saved from there: every exercise passed is in the file, and the end says where it went.
+    saved = saved_progress(ctx, "course-end-save")
+    passed_keys = sorted(f"{lesson['name']}/{exercise['id']}" for lesson in lessons for exercise in lesson["exercises"]
+                         if exercise["kind"] == "exercise")
+    expect(json.loads(saved["text"])["passed"] == passed_keys, f"the file saved at the end: {saved['text'][:200]}")
+    said = ctx.js("document.getElementById('course-end-status').textContent")
+    expect(said.startswith(f"Your progress was saved as {saved['name']}"), said)
     ctx.open()
     expect(ctx.js("!document.getElementById('lesson-end').hidden") and shown_lesson(ctx) == [], "reopened elsewhere")
 
