@@ -1196,15 +1196,12 @@ def axe_finds_no_violation_in_any_state(ctx):
         ("a shared exercise failed", exercise_link(BLANKS), fail_the_shared_exercise, 1280, 800),
         ("a shared exercise failed at 360 px", exercise_link(BLANKS), fail_the_shared_exercise, 360, 740),
         ("the form to make an exercise at 360 px", "#make", None, 360, 740),
-        ("a wrong prediction", "", predict_wrongly, 1280, 800),
-        ("a wrong prediction at 360 px", "", predict_wrongly, 360, 740),
-        ("a failed check on drawn values", "", fail_on_drawn_values, 1280, 800),
-        ("a failed check on drawn values at 360 px", "", fail_on_drawn_values, 360, 740),
-        ("the end of the course", "#learn/end", None, 1280, 800),
-        ("the end of the course at 360 px", "#learn/end", None, 360, 740),
-        ("a reset of the progress asked for", "#learn/stack", ask_for_a_reset, 1280, 800),
-        ("a reset of the progress asked for at 360 px", "#learn/stack", ask_for_a_reset, 360, 740),
-    ]
+    ] + [(name + at, fragment, action, width, height)
+         for name, fragment, action in (("a wrong prediction", "", predict_wrongly),
+                                        ("a failed check on drawn values", "", fail_on_drawn_values),
+                                        ("the end of the course", "#learn/end", None),
+                                        ("a reset of the progress asked for", "#learn/stack", ask_for_a_reset))
+         for at, width, height in (("", 1280, 800), (" at 360 px", 360, 740))]
     found = []
 
     def in_light_and_dark(page, name):

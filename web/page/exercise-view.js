@@ -136,22 +136,30 @@ function showResult(parts, exercise, result) {
     parts.results.append(list);
 }
 
-// A view's showKept(text, done, news), for when what is kept changed elsewhere (another
-// tab, a progress file loaded, a reset): the lines kept (shown unless the learner is typing
-// in the box), and whether it is done (undefined: as it is); news, what the summary says of
-// a pass that came that way (else, of one in another tab). Undone, the view is as before
-// any check. busy(): a check is under way, whose result will say.
-export function keptShower(section, answer, parts, busy, elsewhere) {
-    return (text, done, news = elsewhere) => {
+// What a view (this one, prediction-view.js's) gives the page: {section, answer, showKept},
+// the section marked done, with the summary before, when it was done before.
+// showKept(text, done, news), for when what is kept changed elsewhere (another tab, a
+// progress file loaded, a reset): the lines kept (shown unless the learner is typing in the
+// box), and whether it is done (undefined: as it is); news, what the summary says of a pass
+// that came that way (else elsewhere, of one in another tab). Undone, the view is as before
+// any try. A try under way (parts.busy) will say for itself.
+export function viewOf(parts, done, before, elsewhere) {
+    const {section, answer} = parts;
+    if (done) {
+        section.classList.add('done');
+        parts.summary.textContent = before;
+    }
+    const showKept = (text, passed, news = elsewhere) => {
         if (text !== answer.value && document.activeElement !== answer) answer.value = text;
-        if (done === undefined || done === section.classList.contains('done') || busy()) return;
-        section.classList.toggle('done', done);
-        if (done && parts.summary.textContent === '') parts.summary.textContent = news;
-        if (!done) {
+        if (passed === undefined || passed === section.classList.contains('done') || parts.busy) return;
+        section.classList.toggle('done', passed);
+        if (passed && parts.summary.textContent === '') parts.summary.textContent = news;
+        if (!passed) {
             parts.summary.textContent = '';
             parts.results.textContent = '';
         }
     };
+    return {section, answer, showKept};
 }
 
 // After a failed check the hint (if any) is offered; lines that pass only once the hint
@@ -170,6 +178,65 @@ function offerHelp(parts, passed) {
     }
 }
 
+// What both views (this one, prediction-view.js's) are made of: a section with its own
+// heading (an h4, when view.heading is not null), and the box the learner types in, with its
+// label and the line under it that says what its button does.
+export function answerParts(view, className, labelText, rows, keysText) {
+    const section = element('section', className);
+    if (view.heading) {
+        const heading = element('h4', null, view.heading);
+        heading.id = `${view.id}-heading`;
+        section.setAttribute('aria-labelledby', heading.id);
+        section.append(heading);
+    }
+    const label = element('label', null, labelText);
+    label.htmlFor = `${view.id}-answer`;
+    const answer = element('textarea');
+    answer.id = label.htmlFor;
+    answer.rows = rows;
+    answer.spellcheck = false;
+    answer.setAttribute('autocomplete', 'off');
+    answer.setAttribute('autocapitalize', 'off');
+    answer.value = view.answer;
+    const keys = element('p', 'hint', keysText);
+    keys.id = `${view.id}-keys`;
+    answer.setAttribute('aria-describedby', keys.id);
+    return {section, label, answer, keys};
+}
+
+// The button that tries the box's lines (Check, Run), and Ctrl+Enter in the box: one try at
+// a time (parts.busy), the lines kept first and busy said in the summary; show(result, text)
+// shows what run(text) resolved to (text: the lines tried, whatever was typed since), and a
+// pass marks the section done. Every change of the box is kept as it is typed. Returns
+// {bar, attempt}.
+export function attemptBar(parts, name, busy, failed, run, show, actions) {
+    const {section, answer} = parts;
+    async function attempt() {
+        if (parts.busy) return;
+        parts.busy = true;
+        const text = answer.value;
+        actions.onAnswer(text);
+        parts.summary.textContent = busy;
+        parts.results.textContent = '';
+        try {
+            const result = await run(text);
+            show(result, text);
+            if (result.passed) {
+                section.classList.add('done');
+                actions.onPassed();
+            }
+        } catch (error) {
+            parts.summary.textContent = `${failed}: ${error.message}`;
+        }
+        parts.busy = false;
+    }
+    answer.addEventListener('input', () => actions.onAnswer(answer.value));
+    onCtrlEnter(answer, attempt);
+    const bar = element('div', 'bar');
+    bar.append(button(name, attempt));
+    return {bar, attempt};
+}
+
 // A section for the exercise, to be put in the page: {section, answer, check(), ...}.
 // exercise: {checks, ...} as exercises.js checks it. view:
 //   id        prefix of the ids of its elements (the answer box is id-answer)
@@ -182,29 +249,12 @@ function offerHelp(parts, passed) {
 // actions: check(text), which resolves to checkAnswer's result; onAnswer(text), each change
 // of the lines, to keep them; onPassed(), when a check passes.
 export function makeExerciseView(exercise, view, actions) {
-    const section = element('section', 'exercise');
-    if (view.heading) {
-        const heading = element('h4', null, view.heading);
-        heading.id = `${view.id}-heading`;
-        section.setAttribute('aria-labelledby', heading.id);
-        section.append(heading);
-    }
-    const label = element('label', null, 'Your lines');
-    label.htmlFor = `${view.id}-answer`;
-    const answer = element('textarea');
-    answer.id = label.htmlFor;
-    answer.rows = view.rows;
-    answer.spellcheck = false;
-    answer.setAttribute('autocomplete', 'off');
-    answer.setAttribute('autocapitalize', 'off');
+    const {section, label, answer, keys} = answerParts(view, 'exercise', 'Your lines', view.rows,
+        'Check runs your lines in a fresh engine, then each check line after them, and compares what that line writes. '
+        + 'Ctrl+Enter checks too.');
     answer.setAttribute('wrap', 'off');
-    answer.value = view.answer;
-    const keys = element('p', 'hint', 'Check runs your lines in a fresh engine, then each check line after them, ' +
-        'and compares what that line writes. Ctrl+Enter checks too.');
-    keys.id = `${view.id}-keys`;
-    answer.setAttribute('aria-describedby', keys.id);
     const parts = {section, answer, summary: element('p', 'status'), results: element('div', 'check-results'),
-                   hintBox: null, model: null, checking: false, failures: 0, failuresAfterHint: null};
+                   hintBox: null, model: null, busy: false, failures: 0, failuresAfterHint: null};
     parts.summary.setAttribute('role', 'status');
     if (view.hint) {
         parts.hintBox = element('details', 'exercise-hint');
@@ -221,45 +271,17 @@ export function makeExerciseView(exercise, view, actions) {
         parts.model.hidden = true;
     }
 
-    async function check() {
-        if (parts.checking) return;
-        parts.checking = true;
-        actions.onAnswer(answer.value);
-        parts.summary.textContent = 'Checking…';
-        parts.results.textContent = '';
-        try {
-            const result = await actions.check(answer.value);
+    const {bar, attempt: check} = attemptBar(parts, 'Check', 'Checking…', 'The check could not run', actions.check,
+        (result) => {
             showResult(parts, exercise, result);
             offerHelp(parts, result.passed);
-            if (result.passed) {
-                section.classList.add('done');
-                actions.onPassed();
-            }
-        } catch (error) {
-            parts.summary.textContent = `The check could not run: ${error.message}`;
-        }
-        parts.checking = false;
-    }
-
-    answer.addEventListener('input', () => actions.onAnswer(answer.value));
-    onCtrlEnter(answer, check);
-    const bar = element('div', 'bar');
-    bar.append(button('Check', check));
+        }, actions);
     section.append(view.task);
     if (view.note) section.append(view.note);
     section.append(label, answer, keys, bar, parts.summary, parts.results);
     if (parts.hintBox) section.append(parts.hintBox);
     if (parts.model) section.append(parts.model);
     if (view.footer) section.append(view.footer);
-    const before = 'You have done this exercise before.';
-    if (view.done) {
-        section.classList.add('done');
-        parts.summary.textContent = before;
-    }
-    return {
-        section,
-        answer,
-        check,
-        showKept: keptShower(section, answer, parts, () => parts.checking, 'You have done this exercise (in another tab).'),
-    };
+    return {...viewOf(parts, view.done, 'You have done this exercise before.', 'You have done this exercise (in another tab).'),
+            check};
 }

@@ -3,8 +3,8 @@
 // engine and shows what it did beside the prediction, with a sentence that says whether
 // they agree. The running and comparing is not here: the view is given a function that
 // resolves to exercises.js's checkPrediction result. Tests: tests/web/learn_test.py.
-import {button, element, onCtrlEnter} from './dom.js';
-import {keptShower} from './exercise-view.js';
+import {element} from './dom.js';
+import {answerParts, attemptBar, viewOf} from './exercise-view.js';
 import {learnCodeBlock} from './sandbox.js';
 
 // What the prediction is about: its box's label, what an empty box means, and the caption
@@ -56,24 +56,10 @@ function showRun(parts, what, typed, result) {
 // of the prediction, to keep it; onPassed(), when it is right.
 export function makePredictionView(prediction, view, actions) {
     const what = about(prediction);
-    const section = element('section', 'exercise prediction');
-    const heading = element('h4', null, view.heading);
-    heading.id = `${view.id}-heading`;
-    section.setAttribute('aria-labelledby', heading.id);
-    const label = element('label', null, what.label);
-    label.htmlFor = `${view.id}-answer`;
-    const answer = element('textarea');
-    answer.id = label.htmlFor;
-    answer.rows = 2;
-    answer.spellcheck = false;
-    answer.setAttribute('autocomplete', 'off');
-    answer.setAttribute('autocapitalize', 'off');
-    answer.value = view.answer;
-    const keys = element('p', 'hint', 'Type what you expect, then Run: the lines above run in a fresh engine, and what '
-        + `they did is shown beside your prediction. An empty box predicts ${what.empty}. Ctrl+Enter runs them too.`);
-    keys.id = `${view.id}-keys`;
-    answer.setAttribute('aria-describedby', keys.id);
-    const parts = {summary: element('p', 'status'), results: element('div', 'check-results'), running: false};
+    const {section, label, answer, keys} = answerParts(view, 'exercise prediction', what.label, 2,
+        'Type what you expect, then Run: the lines above run in a fresh engine, and what they did is shown beside your '
+        + `prediction. An empty box predicts ${what.empty}. Ctrl+Enter runs them too.`);
+    const parts = {section, answer, summary: element('p', 'status'), results: element('div', 'check-results'), busy: false};
     parts.summary.setAttribute('role', 'status');
     let hintBox = null;
     if (view.hint) {
@@ -82,43 +68,13 @@ export function makePredictionView(prediction, view, actions) {
         hintBox.hidden = true;
     }
 
-    async function run() {
-        if (parts.running) return;
-        parts.running = true;
-        const typed = answer.value;
-        actions.onAnswer(typed);
-        parts.summary.textContent = 'Running…';
-        parts.results.textContent = '';
-        try {
-            const result = await actions.run(typed);
-            parts.summary.textContent = result.passed ? 'Right: that is what it did.' : result.failures[0].text;
-            showRun(parts, what, typed, result);
-            if (hintBox && !result.passed) hintBox.hidden = false;
-            if (result.passed) {
-                section.classList.add('done');
-                actions.onPassed();
-            }
-        } catch (error) {
-            parts.summary.textContent = `The lines could not run: ${error.message}`;
-        }
-        parts.running = false;
-    }
-
-    answer.addEventListener('input', () => actions.onAnswer(answer.value));
-    onCtrlEnter(answer, run);
-    const bar = element('div', 'bar');
-    bar.append(button('Run', run));
-    section.append(heading, view.task, label, answer, keys, bar, parts.summary, parts.results);
+    const {bar, attempt: run} = attemptBar(parts, 'Run', 'Running…', 'The lines could not run', actions.run, (result, typed) => {
+        parts.summary.textContent = result.passed ? 'Right: that is what it did.' : result.failures[0].text;
+        showRun(parts, what, typed, result);
+        if (hintBox && !result.passed) hintBox.hidden = false;
+    }, actions);
+    section.append(view.task, label, answer, keys, bar, parts.summary, parts.results);
     if (hintBox) section.append(hintBox);
-    const before = 'You have made this prediction before, and it was right.';
-    if (view.done) {
-        section.classList.add('done');
-        parts.summary.textContent = before;
-    }
-    return {
-        section,
-        answer,
-        run,
-        showKept: keptShower(section, answer, parts, () => parts.running, 'You have made this prediction (in another tab).'),
-    };
+    return {...viewOf(parts, view.done, 'You have made this prediction before, and it was right.',
+                      'You have made this prediction (in another tab).'), run};
 }
