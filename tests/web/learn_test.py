@@ -626,6 +626,22 @@ def progress_survives_a_reload(ctx):
     only_local_requests(ctx)
 
 
+@test
+def a_reload_while_a_check_runs_keeps_the_lines_and_passes_nothing(ctx):
+    ctx.open("#learn/subs", fresh=True)
+    cube = exercise_of(ctx, "subs", "cube")
+    lines = f"{cube['answer']}\n{ENDLESS}"  # right, and then a line that never ends
+    ctx.js(f"{answer_box('subs', 'cube')}.focus()")
+    ctx.browser.type_text(lines)
+    ctx.js(f"[...{section_of('subs', 'cube')}.querySelectorAll('.bar button')].find((b) => b.textContent === 'Check').click()")
+    ctx.wait(f"{section_of('subs', 'cube')}.querySelector('.status').textContent === 'Checking…'")
+    ctx.reload()
+    state = ctx.js(f"""[{answer_box('subs', 'cube')}.value, {section_of('subs', 'cube')}.classList.contains('done'),
+        {section_of('subs', 'cube')}.querySelector('.status').textContent]""")
+    expect(state == [lines, False, ""], f"after a reload mid-check: {state}")
+    expect(ctx.js("document.getElementById('lesson-progress').textContent").startswith("Exercises done: 0 of"), "the count")
+
+
 # ---- Predictions, drawn values, the way on, the end of the course
 
 
