@@ -120,8 +120,10 @@ class Context:
         the lesson scrolls in a pane of its own beside the console, a picture of the element
         alone would be cut at the pane's edges."""
         self.js(f"document.querySelector({json.dumps(selector)}).scrollIntoView({{block: 'start'}})")
+        # The window alone: a capture beyond it would lay the page out anew, the pane scrolled elsewhere.
+        data = self.browser.send("Page.captureScreenshot", {"format": "png"})["data"]
         path = self.screenshots / f"{name}.png"
-        self.browser.screenshot(str(path))
+        path.write_bytes(base64.b64decode(data))
         return path
 
 
@@ -1134,7 +1136,10 @@ def a_prediction_a_failed_check_on_drawn_values_and_the_end_at_two_widths_light_
     for width, height, dark, suffix in ((1280, 800, False, "wide-light"), (1280, 800, True, "wide-dark"),
                                         (360, 740, False, "phone-light"), (360, 740, True, "phone-dark")):
         ctx.open("#learn/subs", width=width, height=height, dark=dark, fresh=True, seed=True)
-        shot = ctx.screen if width > 1000 else ctx.shot  # at 1280 px the lesson scrolls in its pane
+        def shot(name, selector, top=None):
+            # At 1280 px the lesson scrolls in its pane: the window, with the element (or a part
+            # of it, top) at the pane's top.
+            return ctx.screen(name, top or selector) if width > 1000 else ctx.shot(name, selector)
         check_answer(ctx, "subs", "twice-twice", "10")
         no_sideways_scroll(ctx, f"{suffix}: a wrong prediction")
         pictures.append(shot(f"learn-prediction-wrong-{suffix}", section_of_selector("subs", "twice-twice")))
@@ -1149,7 +1154,8 @@ def a_prediction_a_failed_check_on_drawn_values_and_the_end_at_two_widths_light_
         pictures.append(shot(f"learn-words-known-{suffix}", "#lesson-subs .words-known"))
         check_answer(ctx, "errors", "not-a-comment", ": AREA DROP DROP 12 ;")
         no_sideways_scroll(ctx, f"{suffix}: a failed check on drawn values")
-        pictures.append(shot(f"learn-drawn-values-failed-{suffix}", section_of_selector("errors", "not-a-comment")))
+        pictures.append(shot(f"learn-drawn-values-failed-{suffix}", section_of_selector("errors", "not-a-comment"),
+                             f"{section_of_selector('errors', 'not-a-comment')} .status"))
         ctx.js("location.hash = '#learn/end'")
         ctx.wait("!document.getElementById('lesson-end').hidden")
         no_sideways_scroll(ctx, f"{suffix}: the end of the course")
