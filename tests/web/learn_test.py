@@ -5,14 +5,19 @@ engine, writes its stated output; Try it and F1 join it to the console; every le
 its link #learn/NAME; every lesson example runs in place and writes what its lesson shows;
 every exercise, where its lesson places it, passes with its model answer and fails with each
 wrong one, saying which check failed and why and showing the learner's output beside the
-expected one; every prediction is right with its answer and says what it did to each wrong
-one; progress survives a reload; the regions, headings and labels a screen reader needs; no
+expected one (and, for values drawn at random, the values and what each answer did there);
+every prediction is right with its answer and says what it did to each wrong one; the last
+exercise of a lesson offers the next, and the last lesson leads to the end of the course,
+#learn/end; progress survives a reload (one during a check too), shows in a second tab, is
+saved to a file, loaded from one and reset, and what the first tutorial kept under a
+lesson's name is carried over; the regions, headings and labels a screen reader needs; no
 sideways scroll at 360 px.
 
     learn_test.py CHROMIUM PAGE_DIR SOURCE_DIR SCREENSHOT_DIR MODULE_DIR [PART_OF_A_TEST_NAME...]
 
 PAGE_DIR is build/wasm/web; SOURCE_DIR the project (doc/words.json, doc/lessons/);
-pictures of a lesson and of an exercise passed and failed (light, dark, 360 px) go to
+pictures of a lesson, an exercise passed and failed, a prediction, a failed check on drawn
+values, a lesson's end and the end of the course (light, dark, 1280 and 360 px) go to
 SCREENSHOT_DIR. What a lesson claims is read from the page's own lessons.json in
 MODULE_DIR (build/wasm/web-build/modules, bundled into the page), which tests/docs/ checks
 against the lesson files and the native interpreter.
