@@ -282,6 +282,7 @@ export function makeExerciseView(exercise, view, actions) {
     if (parts.hintBox) section.append(parts.hintBox);
     if (parts.model) section.append(parts.model);
     if (view.footer) section.append(view.footer);
-    return {...viewOf(parts, view.done, 'You have done this exercise before.', 'You have done this exercise (in another tab).'),
-            check};
+    const kept = viewOf(parts, view.done, 'You have done this exercise before.',
+                        'You have done this exercise (in another tab).');
+    return {...kept, check};
 }

@@ -68,11 +68,12 @@ export function makePredictionView(prediction, view, actions) {
         hintBox.hidden = true;
     }
 
-    const {bar, attempt: run} = attemptBar(parts, 'Run', 'Running…', 'The lines could not run', actions.run, (result, typed) => {
+    const shown = (result, typed) => {
         parts.summary.textContent = result.passed ? 'Right: that is what it did.' : result.failures[0].text;
         showRun(parts, what, typed, result);
         if (hintBox && !result.passed) hintBox.hidden = false;
-    }, actions);
+    };
+    const {bar, attempt: run} = attemptBar(parts, 'Run', 'Running…', 'The lines could not run', actions.run, shown, actions);
     section.append(view.task, label, answer, keys, bar, parts.summary, parts.results);
     if (hintBox) section.append(hintBox);
     return {...viewOf(parts, view.done, 'You have made this prediction before, and it was right.',
