@@ -36,7 +36,9 @@ text is as the lesson has it; the checks themselves are web/page/exercises.js's.
         check line (run after it), {name} standing for a value; uses and avoids, None or
         {words, reason}: words that must (or must not) run while the answer and its checks
         run, and a sentence that says why; alone None or {words: [word], reason}, a word
-        that must stand alone on a line of the answer and run there.
+        that must stand alone on a line of the answer and run there; formerly
+        [{key, same}]: the keys under which a learner's progress on this exercise was kept
+        before (see FORMER_KEY), and whether a pass kept there counts here.
     kind "predict": line, the lines shown to the learner (in the task too, as <pre><code
         class="language-predict">), and what they do, as one of prints (what they write,
         " ok" left out), stack (the stack they leave) or error (the message of the error
@@ -56,13 +58,18 @@ EXAMPLE_BLOCKS = {"forth", "output", "report", "report-start"}
 # Blocks of an exercise or a prediction, kept out of the HTML (a predict block is shown, in
 # the task); the words block ends a lesson.
 EXERCISE_BLOCKS = {"answer", "hint", "lines", "prints", "stack", "check", "expect", "inputs", "uses",
-                   "avoids", "alone", "wrong", "says", "error"}
+                   "avoids", "alone", "formerly", "wrong", "says", "error"}
 PREDICTION_BLOCK = "predict"
 WORDS_BLOCK = "words"
 HEADINGS = {"Exercise": "exercise", "Predict": "predict"}  # "## Exercise: TITLE", "## Predict: TITLE"
 # What catches a wrong answer, as a "wrong" block's info string names it after the word wrong.
 CATCHERS = re.compile(r"error|lines|prints|stack|uses|avoids|alone|prediction|"
                       r"check [1-9][0-9]*(?: stack)?|inputs [1-9][0-9]*")
+# The key progress was kept under before: NAME (the one exercise a lesson of the first
+# tutorial had, at its end) or NAME/ID (an exercise since renamed or moved).
+FORMER_KEY = re.compile(r"[a-z][a-z0-9-]*(?:/[a-z0-9-]+)?")
+# The name of the page that follows the last lesson, #learn/end: no lesson may take it.
+END_NAME = "end"
 STACK_VALUE = re.compile(r"-?[0-9][0-9.]*(?:e[+-][0-9]+)?")  # a value as . writes it
 INPUT_RANGE = re.compile(r"([a-z][a-z0-9]*) (whole|fractional) (-?[0-9]+(?:\.[0-9]+)?) (-?[0-9]+(?:\.[0-9]+)?)")
 INPUT_NAME = re.compile(r"\{([a-z][a-z0-9]*)\}")
@@ -219,7 +226,7 @@ def _new_exercise(reader, node):
                 "must_fail": [], "wrong": []}
     if kind == "exercise":
         exercise.update({"answer": None, "lines": None, "prints": None, "stack": None, "checks": [],
-                         "inputs": [], "uses": None, "avoids": None, "alone": None})
+                         "inputs": [], "uses": None, "avoids": None, "alone": None, "formerly": []})
     else:
         exercise.update({"line": None, "answer": None, "prints": None, "stack": None, "error": None})
     return exercise
@@ -283,6 +290,15 @@ def _exercise_block(reader, node, exercise, cmark):
         if exercise[kind] is not None:
             reader.fail(node, f"one {kind} block at most")
         exercise[kind] = _word_rule(reader, node, text)
+    elif kind == "formerly":
+        if exercise["formerly"]:
+            reader.fail(node, "one formerly block at most")
+        for line in text.split("\n"):
+            key, _, how = line.partition(" ")
+            if not FORMER_KEY.fullmatch(key) or how not in ("same", "changed"):
+                reader.fail(node, f"{line!r}: a formerly block holds lines 'KEY same' or 'KEY changed', "
+                            "KEY a lesson's name or NAME/ID")
+            exercise["formerly"].append({"key": key, "same": how == "same"})
     elif kind == "alone":
         if exercise["alone"] is not None or len(text.partition("\n")[0].split()) != 1:
             reader.fail(node, "one alone block at most, naming one word")
@@ -327,7 +343,7 @@ def _words_known(words, table, known_before):
     """The Markdown of the list that ends a lesson: the words it teaches, each with its stack
     effect and what it does, and the words taught before."""
     by_name = {word["name"]: word for word in table}
-    text = ["**Words you now know**", ""]
+    text = ["#### Words you now know", ""]
     if words:
         text += [f"- `{name}` `( {by_name[name]['effect']} )`: {by_name[name]['description']}" for name in words]
     else:
@@ -345,6 +361,8 @@ def load_lesson(path, cmark, table=None, known_before=()):
     match = FILE_NAME.fullmatch(path.name)
     if not match:
         raise ValueError(f"{path}: a lesson's file is named NN-NAME.md (NAME in a-z, 0-9, -)")
+    if match.group(2) == END_NAME:
+        raise ValueError(f"{path}: #learn/{END_NAME} is the page after the last lesson: give the lesson another name")
     source = path.read_text(encoding="utf-8")
     root = ET.fromstring(_cmark(cmark, ["--to", "xml", "--sourcepos"], source))
     _check_nodes(path, root)
@@ -462,4 +480,11 @@ def load_lessons(directory, cmark, table=None):
     for key, values in (("number", numbers), ("name", names)):
         if len(set(values)) != len(values):
             raise ValueError(f"{directory}: two lessons with the same {key}")
+    # A key progress was kept under before leads to one exercise, and is no exercise's now.
+    keys = {f"{lesson['name']}/{exercise['id']}" for lesson in lessons for exercise in lesson["exercises"]}
+    former = [entry["key"] for lesson in lessons for exercise in lesson["exercises"]
+              for entry in exercise.get("formerly", [])]
+    for key in former:
+        if former.count(key) > 1 or key in keys:
+            raise ValueError(f"{directory}: the former key {key} is named by two exercises, or is an exercise's now")
     return lessons

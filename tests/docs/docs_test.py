@@ -282,6 +282,7 @@ class LessonFormat(unittest.TestCase):
                              "```inputs\nn whole -5 5\nf fractional 0.5 2.5\ncheck {n} {f} CUBE . .\n```\n"
                              "```inputs\nn whole 1 99\ncheck {n} {n} CUBE\n```\n"
                              "```uses\nDUP *\nIt multiplies.\n```\n```avoids\n.\"\n```\n```alone\nLOOP\n```\n"
+                             "```formerly\nfixture same\nother/the-cube changed\n```\n"
                              + HINT + "```wrong check 1 stack\n: CUBE DUP * ;\n```\n```says\nS.\n```\n"
                              "```wrong inputs 2\n: CUBE ;\n```\n```says\nI.\n```\n" + WORDS)["exercises"][0]
         self.assertEqual([exercise[key] for key in ("lines", "prints", "stack")], [1, "", ""])
@@ -293,6 +294,7 @@ class LessonFormat(unittest.TestCase):
         self.assertEqual(exercise["uses"], {"words": ["DUP", "*"], "reason": "It multiplies."})
         self.assertEqual(exercise["avoids"], {"words": ['."'], "reason": None})
         self.assertEqual(exercise["alone"], {"words": ["LOOP"], "reason": None})
+        self.assertEqual(exercise["formerly"], [{"key": "fixture", "same": True}, {"key": "other/the-cube", "same": False}])
         self.assertEqual([wrong["caught_by"] for wrong in exercise["must_fail"]], ["check 1 stack", "inputs 2"])
         before = self.load(FIXTURE_START + EXERCISE.replace(": CUBE DUP DUP * * ;", "DUP DUP * *")
                            + "```inputs\nn whole -5 5\nbefore {n} 1\ncheck .\n```\n" + HINT
@@ -365,6 +367,12 @@ class LessonFormat(unittest.TestCase):
              "belongs to a prediction"),
             ("a wrong prediction caught by a check", PREDICTION.replace("wrong prediction", "wrong check 1"),
              "a wrong prediction"),
+            ("a former key of no known kind", EXERCISE + CHECK + "```formerly\nfixture moved\n```\n" + HINT + WRONG,
+             "lines 'KEY same' or 'KEY changed'"),
+            ("a former key that is no name", EXERCISE + CHECK + "```formerly\nFixture same\n```\n" + HINT + WRONG,
+             "lines 'KEY same' or 'KEY changed'"),
+            ("two formerly blocks", EXERCISE + CHECK + "```formerly\nfixture same\n```\n```formerly\nold same\n```\n"
+             + HINT + WRONG, "one formerly block at most"),
             ("a report-start alone", "```report-start\nx\n```\n", "must directly follow its example"),
         ]
         for case, text, message in cases:
@@ -374,6 +382,8 @@ class LessonFormat(unittest.TestCase):
             self.load("Some text.\n\n" + EXAMPLE + WORDS)
         with self.assertRaisesRegex(ValueError, "NN-NAME.md"):
             self.load(FIXTURE_START + EXAMPLE + WORDS, name="fixture.md")
+        with self.assertRaisesRegex(ValueError, "the page after the last lesson"):
+            self.load(FIXTURE_START + EXAMPLE + WORDS, name="15-end.md")
         with self.assertRaisesRegex(ValueError, "ends with a words block"):
             self.load(FIXTURE_START + EXAMPLE)
         with self.assertRaisesRegex(ValueError, "the words block ends the lesson"):
@@ -387,6 +397,20 @@ class LessonFormat(unittest.TestCase):
                 (pathlib.Path(folder) / name).write_text(FIXTURE_START + EXAMPLE + WORDS, encoding="utf-8")
             with self.assertRaisesRegex(ValueError, "taught in a lesson before"):
                 lessons.load_lessons(folder, CMARK, words_table())
+
+    def test_refuses_a_former_key_that_leads_to_two_exercises_or_is_in_use(self):
+        formerly = EXERCISE + CHECK + "```formerly\n{}\n```\n" + HINT + WRONG
+        cases = [  # (what, the formerly line of lesson one, of lesson two)
+            ("one key for two exercises", "old same", "old changed"),
+            ("an exercise's key now", "two/the-cube same", "old same"),
+        ]
+        for case, first, second in cases:
+            with self.subTest(case=case), tempfile.TemporaryDirectory() as folder:
+                for name, line, words in (("01-one.md", first, "."), ("02-two.md", second, "EMIT")):
+                    (pathlib.Path(folder) / name).write_text(FIXTURE_START + formerly.format(line)
+                                                             + f"\n```words\n{words}\n```\n", encoding="utf-8")
+                with self.assertRaisesRegex(ValueError, "the former key"):
+                    lessons.load_lessons(folder, CMARK)
 
     def test_a_wrong_claim_is_caught(self):
         report = ("<stdin>:1:5: error: Division by zero\n    1 | 1 0 /\n      |     ^\n"

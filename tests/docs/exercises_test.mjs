@@ -172,10 +172,27 @@ const cases = [  // [what, exercise, answer, the failures]
     ['no trials where the model answer uses its sub', {title: 't', task: '', answer: ': SQ DUP * ;\n3 SQ', stack: '9'},
      ': SQ DUP * ;\n3 SQ', []],
 ];
+// A failure on drawn values also carries what the page shows of it (drawn), checked below.
+const inWords = (failures) => failures.map(({what, text}) => ({what, text}));
 for (const [what, exercise, answer, failures] of cases) {
     const result = await checkAnswer(runAnswer, exercise, answer, {seed: SEED});
-    expect(show(result.failures) === show(failures), `${what}: ${show(result.failures)}, not ${show(failures)}`);
+    expect(show(inWords(result.failures)) === show(failures), `${what}: ${show(result.failures)}, not ${show(failures)}`);
     expect(result.passed === (failures.length === 0), `${what}: passed is ${result.passed}`);
+}
+const shownDrawn = [  // [what, exercise, answer, the failure's drawn]
+    ['a check line', cube, ': CUBE DROP 27 ;', {values: '-2', before: null, check: '2 MINUS CUBE .',
+        yours: {written: '27 ', stack: [], error: null, stopped: false, quit: false},
+        model: {written: '-8 ', stack: [], error: null, stopped: false, quit: false}}],
+    ['values before, and a run ended', {...swapped, inputs: [{...swapped.inputs[0], check: '. .'}]}, 'DROP', {
+        values: '-0.8 3', before: '0.8 MINUS 3', check: '. .',
+        yours: {written: '-0.8 ', stack: null, error: 'Stack underflow', stopped: false, quit: false},
+        model: {written: '-0.8 3 ', stack: [], error: null, stopped: false, quit: false}}],
+];
+for (const [what, exercise, answer, drawnSet] of shownDrawn) {
+    const result = await checkAnswer(runAnswer, exercise, answer, {seed: SEED});
+    const failure = result.failures.find((one) => one.what === 'inputs 1');
+    expect(failure && show(failure.drawn) === show(drawnSet), `the values drawn, ${what}: ${show(result.failures)}`);
+    expect(result.failures.every((one) => one.what.startsWith('inputs') === ('drawn' in one)), `only inputs are drawn: ${what}`);
 }
 const tried = await checkAnswer(runAnswer, cube, ': SQ DUP * ;\n2 SQ .\n: CUBE DUP SQ * ;\n3 CUBE .', {seed: SEED});
 expect(show(tried.trials) === show([2, 4]) && tried.own === '', `the trial lines of an answer: ${show(tried)}`);

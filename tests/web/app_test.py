@@ -1096,6 +1096,34 @@ def show_reference(page):
     page.show("reference")
 
 
+def try_in_a_lesson(page, lesson, exercise, answer, button):
+    """An answer typed into a lesson's exercise or prediction, and its button pressed, to the end of the run."""
+    page.eval(f"""(() => {{
+        location.hash = '#learn/{lesson}';
+        const box = document.getElementById('exercise-{lesson}-{exercise}-answer');
+        box.value = {js(answer)};
+        box.dispatchEvent(new Event('input'));
+        [...box.closest('.exercise').querySelectorAll('.bar button')].find((b) => b.textContent === {js(button)}).click();
+    }})()""")
+    page.wait(f"""(() => {{
+        const status = document.getElementById('exercise-{lesson}-{exercise}-answer').closest('.exercise').querySelector('.status');
+        return status.textContent !== '' && !/Checking|Running/.test(status.textContent);
+    }})()""", 20)
+
+
+def predict_wrongly(page):
+    try_in_a_lesson(page, "subs", "twice-twice", "10", "Run")
+
+
+def fail_on_drawn_values(page):
+    try_in_a_lesson(page, "errors", "not-a-comment", ": AREA DROP DROP 12 ;", "Check")
+    page.eval("document.querySelector('#lesson-errors .exercise-hint').open = true")
+
+
+def ask_for_a_reset(page):
+    page.eval("document.getElementById('lesson-menu').open = true; document.getElementById('progress-reset').click()")
+
+
 def step_an_example(page):
     page.eval(f"location.hash = '#learn/loops'")
     page.wait("!document.getElementById('lesson-loops').hidden")
@@ -1168,7 +1196,12 @@ def axe_finds_no_violation_in_any_state(ctx):
         ("a shared exercise failed", exercise_link(BLANKS), fail_the_shared_exercise, 1280, 800),
         ("a shared exercise failed at 360 px", exercise_link(BLANKS), fail_the_shared_exercise, 360, 740),
         ("the form to make an exercise at 360 px", "#make", None, 360, 740),
-    ]
+    ] + [(name + at, fragment, action, width, height)
+         for name, fragment, action in (("a wrong prediction", "", predict_wrongly),
+                                        ("a failed check on drawn values", "", fail_on_drawn_values),
+                                        ("the end of the course", "#learn/end", None),
+                                        ("a reset of the progress asked for", "#learn/stack", ask_for_a_reset))
+         for at, width, height in (("", 1280, 800), (" at 360 px", 360, 740))]
     found = []
 
     def in_light_and_dark(page, name):

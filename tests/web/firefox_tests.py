@@ -89,7 +89,7 @@ LEFT_OUT = {
     },
     "app_test": {
         "axe_finds_no_violation_in_any_state":
-            ("axe-core's verdicts are Chromium's tests' to give; in Firefox its 18 states take half a minute, "
+            ("axe-core's verdicts are Chromium's tests' to give; in Firefox its 26 states take a minute or more, "
              "which this stage, kept under two minutes, has not to spare", None),
     },
     "elements_test": {

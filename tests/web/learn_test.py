@@ -5,14 +5,19 @@ engine, writes its stated output; Try it and F1 join it to the console; every le
 its link #learn/NAME; every lesson example runs in place and writes what its lesson shows;
 every exercise, where its lesson places it, passes with its model answer and fails with each
 wrong one, saying which check failed and why and showing the learner's output beside the
-expected one; every prediction is right with its answer and says what it did to each wrong
-one; progress survives a reload; the regions, headings and labels a screen reader needs; no
+expected one (and, for values drawn at random, the values and what each answer did there);
+every prediction is right with its answer and says what it did to each wrong one; the last
+exercise of a lesson offers the next, and the last lesson leads to the end of the course,
+#learn/end; progress survives a reload (one during a check too), shows in a second tab, is
+saved to a file, loaded from one and reset, and what the first tutorial kept under a
+lesson's name is carried over; the regions, headings and labels a screen reader needs; no
 sideways scroll at 360 px.
 
     learn_test.py CHROMIUM PAGE_DIR SOURCE_DIR SCREENSHOT_DIR MODULE_DIR [PART_OF_A_TEST_NAME...]
 
 PAGE_DIR is build/wasm/web; SOURCE_DIR the project (doc/words.json, doc/lessons/);
-pictures of a lesson and of an exercise passed and failed (light, dark, 360 px) go to
+pictures of a lesson, an exercise passed and failed, a prediction, a failed check on drawn
+values, a lesson's end and the end of the course (light, dark, 1280 and 360 px) go to
 SCREENSHOT_DIR. What a lesson claims is read from the page's own lessons.json in
 MODULE_DIR (build/wasm/web-build/modules, bundled into the page), which tests/docs/ checks
 against the lesson files and the native interpreter.
@@ -29,6 +34,7 @@ from browser_test import expect, run_tests  # noqa: E402
 from chromium import Browser  # noqa: E402
 
 BANNER = "FORTH-Interpreter Version 1.0\nType QUIT to leave. Any error ends the run.\n\n"
+SEED = 2026  # the seed the lessons' sentences for drawn values were written for (tests/docs/exercises_test.mjs)
 # Counts past 2^53 to the limit 2^53 + 2: the index plus 1 rounds back to 2^53, for ever.
 ENDLESS = "9007199254740994 9007199254740992 DO LOOP"
 
@@ -49,15 +55,36 @@ class Context:
         self.screenshots = pathlib.Path(screenshots)
         self.screenshots.mkdir(parents=True, exist_ok=True)
 
-    def open(self, fragment="", width=1280, height=900, dark=False, fresh=False):
-        """The page at index.html + fragment; fresh: with no progress kept from before."""
-        if fresh:
+    def open(self, fragment="", width=1280, height=900, dark=False, fresh=False, stored=None, seed=False):
+        """The page at index.html + fragment; fresh: with no progress kept from before, or
+        with stored (a value) as the progress kept; seed: checks in this tab draw their
+        values from the seed the lessons' sentences were written for."""
+        if fresh or stored is not None:
             # From a blank page: the page itself would keep its state again as it is left.
             blank = self.screenshots.parent / "blank.html"
             blank.write_text("<!doctype html><title>blank</title>\n", encoding="utf-8")
             self.browser.open(blank.as_uri())
             self.js("localStorage.clear()")
+            if stored is not None:
+                self.js(f"localStorage.setItem('forth-tutorial', {json.dumps(json.dumps(stored))})")
         self.browser.open((self.page_dir / "index.html").as_uri() + fragment, width=width, height=height, dark=dark)
+        self.wait_ready()
+        if seed:
+            self.js(f"sessionStorage.setItem('forth-check-seed', '{SEED}')")
+            self.reload()
+
+    def reload(self):
+        """The page loaded again in the same tab, as its reload button does."""
+        self.browser.reload()
+        self.wait_ready()
+
+    def beside(self, fragment=""):
+        """The page in a second tab beside this one; returns this one, for switch_to."""
+        left = self.browser.open((self.page_dir / "index.html").as_uri() + fragment, width=1280, height=900, beside=True)
+        self.wait_ready()
+        return left
+
+    def wait_ready(self):
         self.browser.wait_for("document.querySelectorAll('#word-list .word').length > 0 && "
                               "document.querySelectorAll('#lessons .lesson').length > 0")
 
@@ -75,14 +102,31 @@ class Context:
         return json.loads((self.module_dir / "lessons.json").read_text(encoding="utf-8"))
 
     def shot(self, name, selector):
-        """A picture of one element of the page (the whole of it, scrolled or not)."""
+        """A picture of one element of the page (the whole of it, scrolled or not). The top
+        bar, which sticks to the top of a phone's window, is put back in its place at the
+        top of the page meanwhile, so that it is not drawn over the element."""
         box = self.js(f"""(() => {{
+            document.querySelector('.top-bar').style.position = 'static';
             const r = document.querySelector({json.dumps(selector)}).getBoundingClientRect();
             return [r.left + scrollX, r.top + scrollY, r.width, r.height];
         }})()""")
-        data = self.browser.send("Page.captureScreenshot", {
-            "format": "png", "captureBeyondViewport": True,
-            "clip": {"x": box[0], "y": box[1], "width": box[2], "height": min(box[3], 6000), "scale": 1}})["data"]
+        try:
+            data = self.browser.send("Page.captureScreenshot", {
+                "format": "png", "captureBeyondViewport": True,
+                "clip": {"x": box[0], "y": box[1], "width": box[2], "height": min(box[3], 6000), "scale": 1}})["data"]
+        finally:
+            self.js("document.querySelector('.top-bar').style.position = ''")
+        path = self.screenshots / f"{name}.png"
+        path.write_bytes(base64.b64decode(data))
+        return path
+
+    def screen(self, name, selector):
+        """A picture of the window as the learner sees it, with the element at its top: where
+        the lesson scrolls in a pane of its own beside the console, a picture of the element
+        alone would be cut at the pane's edges."""
+        self.js(f"document.querySelector({json.dumps(selector)}).scrollIntoView({{block: 'start'}})")
+        # The window alone: a capture beyond it would lay the page out anew, the pane scrolled elsewhere.
+        data = self.browser.send("Page.captureScreenshot", {"format": "png"})["data"]
         path = self.screenshots / f"{name}.png"
         path.write_bytes(base64.b64decode(data))
         return path
@@ -425,7 +469,7 @@ def passed(exercise):
 
 @test
 def every_exercise_passes_with_its_model_answer_and_fails_with_each_wrong_one(ctx):
-    ctx.open(fresh=True)
+    ctx.open(fresh=True, seed=True)
     answers = checks = 0
     problems = []
     for lesson in ctx.lessons():
@@ -462,12 +506,11 @@ def every_exercise_passes_with_its_model_answer_and_fails_with_each_wrong_one(ct
                 else:
                     # The summary counts what passed of all that was checked, then lists what
                     # failed ("check 2", "inputs 1", "uses"); what the lesson says catches this
-                    # answer is among them, with its sentence (values drawn anew at each check
-                    # name values of their own).
+                    # answer is among them, with its sentence (the values drawn from the tests'
+                    # seed are those the sentence names).
                     head, _, listed = result["summary"].rstrip(".").partition(" passed. Failed: ")
                     caught = re.fullmatch(r"\d+ of \d+ checks?", head) is not None and \
-                        caught_by in listed.split(", ") and \
-                        (caught_by.startswith("inputs") or wrong["says"] in result["reasons"])
+                        caught_by in listed.split(", ") and wrong["says"] in result["reasons"]
                 named = set(result["summary"].rstrip(".").partition(" passed. Failed: ")[2].split(", "))
                 # Each check shows the expected output beside the learner's; those whose output was
                 # wrong differ there, those that failed on the stack alone may not.
@@ -492,7 +535,7 @@ def a_failed_check_says_which_and_shows_both_outputs(ctx):
     # of the stack does not give away the values asked for.
     expect(result["summary"] == "1 of 4 checks passed. Failed: check 1 stack, inputs 1, inputs 2.", result["summary"])
     own = ctx.js(f"""[...{answer_box('subs', 'cube')}.closest('.exercise').querySelectorAll('.own-check')]
-        .map((r) => [r.className, r.textContent])""")
+        .map((r) => [r.className, [...r.childNodes].filter((n) => !n.classList?.contains('drawn')).map((n) => n.textContent).join('')])""")
     expect(own == [["own-check passed", "✓ Passed Your lines leave the stack empty."],
                    ["own-check failed", "✗ Failed For values drawn at random (set 1), your lines do what the model answer does."],
                    ["own-check failed", "✗ Failed For values drawn at random (set 2), your lines do what the model answer does."]],
@@ -590,6 +633,433 @@ def progress_survives_a_reload(ctx):
     only_local_requests(ctx)
 
 
+@test
+def a_reload_while_a_check_runs_keeps_the_lines_and_passes_nothing(ctx):
+    ctx.open("#learn/subs", fresh=True)
+    cube = exercise_of(ctx, "subs", "cube")
+    lines = f"{cube['answer']}\n{ENDLESS}"  # right, and then a line that never ends
+    ctx.js(f"{answer_box('subs', 'cube')}.focus()")
+    ctx.browser.type_text(lines)
+    ctx.js(f"[...{section_of('subs', 'cube')}.querySelectorAll('.bar button')].find((b) => b.textContent === 'Check').click()")
+    ctx.wait(f"{section_of('subs', 'cube')}.querySelector('.status').textContent === 'Checking…'")
+    ctx.reload()
+    state = ctx.js(f"""[{answer_box('subs', 'cube')}.value, {section_of('subs', 'cube')}.classList.contains('done'),
+        {section_of('subs', 'cube')}.querySelector('.status').textContent]""")
+    expect(state == [lines, False, ""], f"after a reload mid-check: {state}")
+    expect(ctx.js("document.getElementById('lesson-progress').textContent").startswith("Exercises done: 0 of"), "the count")
+
+
+# ---- Predictions, drawn values, the way on, the end of the course
+
+
+def exercise_of(ctx, name, exercise_id):
+    lesson = next(lesson for lesson in ctx.lessons() if lesson["name"] == name)
+    return next(exercise for exercise in lesson["exercises"] if exercise["id"] == exercise_id)
+
+
+def section_of(name, exercise):
+    return f"{answer_box(name, exercise)}.closest('.exercise')"
+
+
+def prediction_shown(ctx, name, prediction):
+    """What a prediction shows: its label, the status, the verdict, the two sides, done."""
+    return ctx.js(f"""(() => {{
+        const section = {section_of(name, prediction)};
+        const side = (n) => section.querySelector(`.prediction-outcome .pair > div:nth-child(${{n}})`);
+        const shown = (n) => side(n) && (side(n).querySelector('.code') || side(n).querySelector('.empty-note')).textContent;
+        return {{label: section.querySelector('label').textContent, status: section.querySelector('.status').textContent,
+                 verdict: section.querySelector('.prediction-outcome .verdict')?.textContent ?? null,
+                 captions: [1, 2].map((n) => side(n)?.querySelector('.caption').textContent ?? null),
+                 mine: shown(1), did: shown(2), done: section.classList.contains('done'),
+                 box: {answer_box(name, prediction)}.value}};
+    }})()""")
+
+
+@test
+def a_prediction_shows_what_the_line_did_beside_the_guess_and_is_kept(ctx):
+    ctx.open("#learn/subs", fresh=True)
+    # Wrong, then right, each run with Ctrl+Enter from the box, as the keyboard does it.
+    check_answer(ctx, "subs", "twice-twice", "10", keys=True)
+    shown = prediction_shown(ctx, "subs", "twice-twice")
+    expect(shown == {"label": "Predict what it writes", "status": 'It wrote "20 ", not "10".', "verdict": "✗ Not quite",
+                     "captions": ["Your prediction", "What it wrote"], "mine": "10", "did": "20 ", "done": False,
+                     "box": "10"}, f"a wrong prediction: {shown}")
+    described = ctx.js(f"""(() => {{
+        const box = {answer_box('subs', 'twice-twice')};
+        return [document.activeElement === box, document.getElementById(box.getAttribute('aria-describedby')).textContent,
+                box.closest('.exercise').querySelector('.status').getAttribute('role')];
+    }})()""")
+    expect(described[0] and "Ctrl+Enter" in described[1] and described[2] == "status", f"keyboard and reader: {described}")
+    check_answer(ctx, "subs", "twice-twice", "20", keys=True)
+    shown = prediction_shown(ctx, "subs", "twice-twice")
+    expect(shown["status"] == "Right: that is what it did." and shown["verdict"] == "✓ Right" and shown["done"]
+           and shown["mine"] == "20" and shown["did"] == "20 ", f"a right prediction: {shown}")
+    # A stack, an empty box, an error: each shown in its own terms.
+    check_answer(ctx, "lines", "after-the-first-line", "")
+    shown = prediction_shown(ctx, "lines", "after-the-first-line")
+    expect([shown[key] for key in ("label", "status", "mine", "did")] ==
+           ["Predict the stack it leaves (bottom first)", "It left 0 on the stack (bottom first), not an empty stack.",
+            "(an empty stack)", "0"], f"an empty prediction of a stack: {shown}")
+    check_answer(ctx, "errors", "which-message", "ERROR: Stack underflow")
+    shown = prediction_shown(ctx, "errors", "which-message")
+    expect([shown[key] for key in ("label", "status", "did")] ==
+           ["Predict the message of the error that ends the run", "Right: that is what it did.", "Stack underflow"],
+           f"an error predicted: {shown}")
+    # Typed, never run, then another lesson opened: the prediction stays, over a reload too.
+    ctx.js("location.hash = '#learn/loops'")
+    ctx.js(f"{answer_box('loops', 'where-it-stops')}.focus()")
+    ctx.browser.type_text("1 2 3 4")
+    ctx.js("location.hash = '#learn/stack'")
+    ctx.wait("!document.getElementById('lesson-stack').hidden")
+    ctx.reload()
+    kept = [prediction_shown(ctx, "loops", "where-it-stops")["box"], prediction_shown(ctx, "subs", "twice-twice"),
+            prediction_shown(ctx, "lines", "after-the-first-line")]
+    expect(kept[0] == "1 2 3 4", f"a prediction typed, then a reload: {kept[0]!r}")
+    expect(kept[1]["done"] and kept[1]["box"] == "20" and kept[1]["status"] == "You have made this prediction before, and it was right.",
+           f"a right prediction after a reload: {kept[1]}")
+    expect(not kept[2]["done"] and kept[2]["status"] == "", f"a wrong prediction after a reload: {kept[2]}")
+    # Predictions are not exercises: the count of exercises done is unchanged.
+    expect(ctx.js("document.getElementById('lesson-progress').textContent").startswith("Exercises done: 0 of"), "the count")
+
+
+@test
+def a_failed_check_on_drawn_values_names_them_and_what_each_answer_did(ctx):
+    ctx.open("#learn/errors", fresh=True, seed=True)
+    area = exercise_of(ctx, "errors", "not-a-comment")
+    # Right for the values of the task and its check line only: the drawn values show it.
+    wrong = next(one for one in area["must_fail"] if one["answer"] == ": AREA DROP DROP 12 ;")
+    for attempt in range(2):  # the same values at each check under the tests' seed
+        result = check_answer(ctx, "errors", "not-a-comment", wrong["answer"])
+        expect(wrong["says"] in result["reasons"] and result["summary"] == "2 of 3 checks passed. Failed: inputs 1.",
+               f"check {attempt + 1}: {result}")
+    drawn = ctx.js(f"""(() => {{
+        const row = [...{section_of('errors', 'not-a-comment')}.querySelectorAll('.own-check')].find((r) => r.querySelector('.drawn'));
+        return {{row: row.className, values: row.querySelector('.drawn-values').textContent,
+                 sides: [...row.querySelectorAll('.pair > div')].map((side) =>
+                     [...side.children].map((part) => part.textContent))}};
+    }})()""")
+    model, yours = drawn["sides"]
+    values = re.match(r"For (\S+ \S+) \(the line (.*)\), yours wrote (\".*?\"), the model answer writes (\".*?\")\.", wrong["says"])
+    expect(values is not None, f"the lesson's sentence {wrong['says']!r}")
+    expect(drawn["row"] == "own-check failed" and drawn["values"] == f"Values drawn: {values[1]}, in the line {values[2]}"
+           and model[:2] == ["The model answer wrote", json.loads(values[4])]
+           and yours[:2] == ["Yours wrote", json.loads(values[3])]
+           and model[2] == yours[2] == "and left the stack empty.", f"the values drawn: {drawn}")
+    # Values put on the stack before the answer, and an answer that ends the run on them.
+    result = check_answer(ctx, "stack-words", "square-it", "DUP * DROP DROP")
+    drawn = ctx.js(f"""[...{section_of('stack-words', 'square-it')}.querySelectorAll('.drawn')].map((d) => d.textContent)""")
+    expect(len(drawn) == 1 and "put before your lines as" in drawn[0] and "and ended the run: Stack underflow." in drawn[0],
+           f"an answer that ends the run on drawn values: {drawn}, {result['reasons']}")
+    # A right answer in a style of its own, with a line that tries it, passes.
+    result = check_answer(ctx, "errors", "not-a-comment", ": AREA SWAP * ;\n3 4 AREA .")
+    expect(result["summary"] == passed(area), result["summary"])
+
+
+def section_of_selector(name, exercise):
+    return f"#lesson-{name} .exercise:has(#exercise-{name}-{exercise}-answer)"
+
+
+def next_step(ctx, name, exercise):
+    return ctx.js(f"""(() => {{
+        const step = {section_of(name, exercise)}.querySelector('.next-step');
+        return step && !step.hidden ? [step.textContent, step.querySelector('a').getAttribute('href')] : null;
+    }})()""")
+
+
+@test
+def passing_a_lessons_last_exercise_offers_the_next_and_the_last_leads_to_the_end(ctx):
+    ctx.open("#learn/subs", fresh=True)
+    lessons = {lesson["name"]: lesson for lesson in ctx.lessons()}
+    subs = [one for one in lessons["subs"]["exercises"] if one["kind"] == "exercise"]
+    last, first = subs[-1], subs[0]
+    expect(next_step(ctx, "subs", first["id"]) is None, "an exercise that is not the last offers the next lesson")
+    result = check_answer(ctx, "subs", first["id"], first["answer"])
+    expect(next_step(ctx, "subs", first["id"]) is None and result["summary"] == passed(first), "the first exercise")
+    expect(next_step(ctx, "subs", last["id"]) is None, "the last, not passed, offers the next lesson")
+    check_answer(ctx, "subs", last["id"], last["answer"])
+    step = next_step(ctx, "subs", last["id"])
+    left = [one["title"] for one in subs[1:-1]]
+    expect(step == [f"That was the last exercise of this lesson. {'One is' if len(left) == 1 else f'{len(left)} are'} not done yet: "
+                    f"{', '.join(left)}. Next: lesson 6, {lessons['subs-are-text']['title']}", "#learn/subs-are-text"],
+           f"after the last exercise: {step}")
+    ctx.js(f"{section_of('subs', last['id'])}.querySelector('.next-step a').click()")
+    ctx.wait("!document.getElementById('lesson-subs-are-text').hidden")
+    expect(ctx.js("document.activeElement.id") == "lesson-subs-are-text-heading", "the focus on the next lesson")
+    # The last lesson: Next leads to the end of the course, and so does its last exercise.
+    steps = ctx.js("[...document.querySelectorAll('#lesson-project .lesson-steps a')].map((a) => [a.textContent, a.getAttribute('href')])")
+    expect(steps[-1] == ["Next: The end of the course", "#learn/end"], f"the last lesson's links {steps}")
+    project = [one for one in lessons["project"]["exercises"] if one["kind"] == "exercise"]
+    check_answer(ctx, "project", project[-1]["id"], project[-1]["answer"])
+    step = next_step(ctx, "project", project[-1]["id"])
+    expect(step is not None and step[0].endswith("Next: the end of the course") and step[1] == "#learn/end", f"{step}")
+    ctx.js(f"{section_of('project', project[-1]['id'])}.querySelector('.next-step a').click()")
+    ctx.wait("!document.getElementById('lesson-end').hidden")
+    expect(shown_lesson(ctx) == [] and ctx.js("document.activeElement.id") == "lesson-end-heading", "the end of the course")
+
+
+@test
+def the_end_of_the_course_has_its_own_link_and_says_what_was_learnt_and_where_to_go(ctx):
+    ctx.open("#learn/end", fresh=True)
+    lessons = ctx.lessons()
+    state = ctx.js("""(() => ({
+        title: document.title, focus: document.activeElement.id,
+        listed: document.querySelector('#lesson-menu a[href="#learn/end"]').getAttribute('aria-current'),
+        region: document.getElementById(document.getElementById('lesson-end').getAttribute('aria-labelledby')).textContent,
+        done: document.getElementById('course-end-done').textContent,
+        lessons: [...document.querySelectorAll('#course-end-lessons li')].map((li) => li.textContent),
+        links: [...document.querySelectorAll('#course-end-lessons a')].map((a) => a.getAttribute('href')),
+        onward: [...document.querySelectorAll('.course-end-next li > :first-child')].map((e) => e.textContent),
+        steps: [...document.querySelectorAll('#lesson-end .lesson-steps a')].map((a) => a.getAttribute('href')),
+    }))()""")
+    total = sum(exercise["kind"] == "exercise" for lesson in lessons for exercise in lesson["exercises"])
+    expect(state["title"].startswith("The end of the course ·") and state["focus"] == "lesson-end-heading"
+           and state["listed"] == "page" and state["region"] == "The end of the course", f"the end: {state}")
+    expect(state["done"].startswith(f"You have done 0 of the {total} exercises."), state["done"])
+    expect(state["links"] == [f"#learn/{lesson['name']}" for lesson in lessons], f"the lessons {state['links']}")
+    for lesson, item in zip(lessons, state["lessons"]):
+        words = " ".join(lesson["words"])
+        expect(item.startswith(lesson["title"] + (f": {words}" if words else "")) and item.endswith("left)"), f"{item!r}")
+    expect(state["onward"] == ["The word reference", "The console", "The program", "Make an exercise", "The help"],
+           f"where to go on: {state['onward']}")
+    expect(state["steps"] == [f"#learn/{lessons[-1]['name']}"], f"the end's links {state['steps']}")
+    # Each way on opens where it says, with the focus there.
+    for view, focus in (("reference", "word-search"), ("console", "console-line"), ("program", "program")):
+        ctx.js(f"document.querySelector('#lesson-end button[data-go={json.dumps(view)}]').click()")
+        expect(ctx.js("document.activeElement.id") == focus, f"{view}: the focus on {ctx.js('document.activeElement.id')}")
+        ctx.show("learn")
+    ctx.js("document.querySelector('#lesson-end a[href=\"#make\"]').click()")
+    ctx.wait("!document.getElementById('shared').hidden && document.getElementById('shared-heading').textContent === 'Make an exercise'")
+    # Every exercise done: the end says so and lists none left; without a link the page opens there again.
+    for lesson in lessons:
+        for exercise in lesson["exercises"]:
+            if exercise["kind"] == "exercise":
+                check_answer(ctx, lesson["name"], exercise["id"], exercise["answer"])
+    ctx.js("location.hash = '#learn/end'")
+    ctx.wait("!document.getElementById('lesson-end').hidden")
+    done = ctx.js("[document.getElementById('course-end-done').textContent, document.querySelectorAll('#course-end-lessons .left').length]")
+    expect(done == [f"You have done all {total} exercises of the course. Well done!", 0], f"all done: {done}")
+    # Saved from there: every exercise passed is in the file, and the end says where it went.
+    saved = saved_progress(ctx, "course-end-save")
+    passed_keys = sorted(f"{lesson['name']}/{exercise['id']}" for lesson in lessons for exercise in lesson["exercises"]
+                         if exercise["kind"] == "exercise")
+    expect(json.loads(saved["text"])["passed"] == passed_keys, f"the file saved at the end: {saved['text'][:200]}")
+    said = ctx.js("document.getElementById('course-end-status').textContent")
+    expect(said.startswith(f"Your progress was saved as {saved['name']}"), said)
+    ctx.open()
+    expect(ctx.js("!document.getElementById('lesson-end').hidden") and shown_lesson(ctx) == [], "reopened elsewhere")
+
+
+def saved_progress(ctx, button="progress-save"):
+    """Clicks a button that saves the progress; {name, text, status} of the file it made,
+    caught before the browser downloads it."""
+    return ctx.js(f"""(async () => {{
+        let blob = null, name = null;
+        const create = URL.createObjectURL, click = HTMLAnchorElement.prototype.click;
+        URL.createObjectURL = (made) => {{ blob = made; return create.call(URL, made); }};
+        HTMLAnchorElement.prototype.click = function () {{ name = this.download; }};
+        try {{
+            document.getElementById({json.dumps(button)}).click();
+        }} finally {{
+            URL.createObjectURL = create;
+            HTMLAnchorElement.prototype.click = click;
+        }}
+        return {{name, text: await blob.text()}};
+    }})()""")
+
+
+def load_progress(ctx, text, name="progress.json"):
+    """Chooses a file in the tools' file input, as its dialog would; what the status says."""
+    ctx.js(f"""(() => {{
+        document.getElementById('progress-status').textContent = '';
+        const input = document.getElementById('progress-file');
+        const files = new DataTransfer();
+        files.items.add(new File([{json.dumps(text)}], {json.dumps(name)}, {{type: 'application/json'}}));
+        input.files = files.files;
+        input.dispatchEvent(new Event('change'));
+    }})()""")
+    ctx.wait("document.getElementById('progress-status').textContent !== ''")
+    return ctx.js("document.getElementById('progress-status').textContent")
+
+
+def progress_state(ctx, keys):
+    """For each NAME/ID: [done, the lines in its box, the lines set aside beside it or None]."""
+    return ctx.js(f"""{json.dumps(keys)}.map((key) => {{
+        const [name, id] = key.split('/');
+        const box = document.getElementById(`exercise-${{name}}-${{id}}-answer`);
+        const note = box.closest('.exercise').querySelector('.aside-note');
+        return [box.closest('.exercise').classList.contains('done'), box.value,
+                note && !note.hidden ? note.querySelector('.code')?.textContent ?? '' : null];
+    }})""")
+
+
+@test
+def progress_is_saved_to_a_file_loaded_from_one_and_reset(ctx):
+    ctx.open("#learn/stack", fresh=True)
+    three = exercise_of(ctx, "stack", "three-in-a-row")
+    check_answer(ctx, "stack", "three-in-a-row", three["answer"])
+    check_answer(ctx, "subs", "cube", ": CUBE DUP * ;")
+    check_answer(ctx, "subs", "twice-twice", "20")
+    keys = ["stack/three-in-a-row", "subs/cube", "subs/double"]
+    saved = saved_progress(ctx)
+    data = json.loads(saved["text"])
+    expect(re.fullmatch(r"forth-progress-\d{4}-\d\d-\d\d\.json", saved["name"] or ""), f"the file's name {saved['name']}")
+    expect({key: data[key] for key in ("format", "version", "passed", "answers")} == {
+        "format": "forth-tutorial-progress", "version": 1, "passed": ["stack/three-in-a-row", "subs/twice-twice"],
+        "answers": {"stack/three-in-a-row": three["answer"], "subs/cube": ": CUBE DUP * ;", "subs/twice-twice": "20"}},
+        f"the file: {data}")
+    expect("saved as forth-progress-" in ctx.js("document.getElementById('progress-status').textContent"), "no word of it")
+    # Reset asks first; Keep it keeps it.
+    ctx.js("document.getElementById('lesson-menu').open = true; document.getElementById('progress-reset').click()")
+    expect(ctx.js("!document.getElementById('progress-confirm').hidden && document.activeElement.id") == "progress-reset-no",
+           "no question before a reset")
+    ctx.js("document.getElementById('progress-reset-no').click()")
+    expect(progress_state(ctx, keys)[0] == [True, three["answer"], None], "Keep it reset the progress")
+    ctx.js("document.getElementById('progress-reset').click(); document.getElementById('progress-reset-yes').click()")
+    expect(progress_state(ctx, keys) == [[False, "", None]] * 3, f"after a reset: {progress_state(ctx, keys)}")
+    expect(ctx.js("document.getElementById('lesson-progress').textContent").startswith("Exercises done: 0 of"), "the count")
+    expect(ctx.js("document.activeElement.id") == "progress-undo", "the focus after a reset")
+    # Undo brings it back, with what was typed since.
+    ctx.js(f"{answer_box('subs', 'double')}.value = ': DOUBLE 2 * ;'; {answer_box('subs', 'double')}.dispatchEvent(new Event('input'))")
+    ctx.js("document.getElementById('progress-undo').click()")
+    expect(progress_state(ctx, keys) == [[True, three["answer"], None], [False, ": CUBE DUP * ;", None],
+                                         [False, ": DOUBLE 2 * ;", None]], f"after Undo: {progress_state(ctx, keys)}")
+    expect(ctx.js("document.getElementById('progress-undo-bar').hidden"), "Undo offered twice")
+    # The file loaded into a browser that kept nothing (another browser): all of it back.
+    ctx.open("#learn/subs", fresh=True)
+    said = load_progress(ctx, saved["text"], saved["name"])
+    expect(said.startswith(f"Progress loaded from {saved['name']}, saved on ") and "2 exercises passed (2 new here)" in said
+           and "added to the progress already in this browser, not put in its place" in said, said)
+    expect(progress_state(ctx, keys) == [[True, three["answer"], None], [False, ": CUBE DUP * ;", None], [False, "", None]],
+           f"after a load: {progress_state(ctx, keys)}")
+    expect(prediction_shown(ctx, "subs", "twice-twice")["done"], "the prediction made is not done")
+    # Loaded where the boxes hold other lines: those stay, the file's are shown beside them.
+    ctx.open("#learn/subs", fresh=True)
+    check_answer(ctx, "subs", "cube", ": CUBE DUP DUP * * ;")
+    said = load_progress(ctx, saved["text"])
+    expect("Where a box held other lines (1 exercise), they stay, and the file's are shown under the box." in said, said)
+    expect(progress_state(ctx, keys)[1] == [True, ": CUBE DUP DUP * * ;", ": CUBE DUP * ;"], f"{progress_state(ctx, keys)}")
+    # Put these lines in the box: the box's own lines are set aside in their place, not lost.
+    ctx.js(f"{section_of('subs', 'cube')}.querySelector('.aside-note button').click()")
+    expect(progress_state(ctx, keys)[1] == [True, ": CUBE DUP * ;", ": CUBE DUP DUP * * ;"], f"{progress_state(ctx, keys)}")
+    note = ctx.js(f"{section_of('subs', 'cube')}.querySelector('.aside-note p').textContent")
+    expect(note == "The lines the box held before you put the others in it: here they are.", note)
+    ctx.js(f"{section_of('subs', 'cube')}.querySelector('.aside-note button:last-child').click()")  # Forget these lines
+    ctx.reload()
+    expect(progress_state(ctx, keys)[1] == [True, ": CUBE DUP * ;", None], f"after a reload: {progress_state(ctx, keys)}")
+    # Undo of a load takes out what the file brought, and nothing else.
+    ctx.open("#learn/subs", fresh=True)
+    check_answer(ctx, "subs", "cube", ": CUBE DUP DUP * * ;")
+    load_progress(ctx, saved["text"])
+    ctx.js("document.getElementById('progress-undo').click()")
+    expect(progress_state(ctx, keys) == [[False, "", None], [True, ": CUBE DUP DUP * * ;", None], [False, "", None]],
+           f"after Undo of a load: {progress_state(ctx, keys)}")
+    # A damaged or foreign file is refused, saying why, and nothing changes.
+    refused = [  # the file's text, what the status says after its name
+        ("", "This file is not a progress file saved by this page: it does not even read as JSON"),
+        (saved["text"][:40], "This file is not a progress file saved by this page: it does not even read as JSON"),
+        ('{"passed": {"stack/three-in-a-row": true}}', "This file is not a progress file saved by this page: it holds JSON of another kind."),
+        ("[1, 2]", "This file is not a progress file saved by this page: it holds JSON of another kind."),
+        (json.dumps({**data, "passed": "stack/three-in-a-row"}), "This progress file is damaged: its list of exercises passed is not a list of names."),
+        (json.dumps({**data, "answers": {"subs/cube": 7}}), "This progress file is damaged: its answers are not lines of text."),
+        (json.dumps({**data, "version": 2}), "This progress file was saved by a newer version of this page, which this one cannot read."),
+    ]
+    for text, says in refused:
+        status = load_progress(ctx, text, "bad.json")
+        expect(status.startswith(f"bad.json: {says}") and status.endswith("Nothing was changed."), f"{text[:30]!r}: {status}")
+        expect(ctx.js("document.getElementById('progress-undo-bar').hidden"), "Undo after a refused file")
+    expect(progress_state(ctx, keys) == [[False, "", None], [True, ": CUBE DUP DUP * * ;", None], [False, "", None]],
+           f"after refused files: {progress_state(ctx, keys)}")
+    # An entry for an exercise these lessons do not have is left out, and said to be.
+    said = load_progress(ctx, json.dumps({**data, "passed": ["stack/three-in-a-row", "gone/away"]}))
+    expect("What it holds for 1 exercise these lessons do not have was left out." in said, said)
+    stored = ctx.js("JSON.parse(localStorage.getItem('forth-tutorial')).passed")
+    expect(sorted(stored) == ["stack/three-in-a-row", "subs/cube"], f"kept {stored}")
+
+
+OLD_PROGRESS = {  # as the first tutorial kept it: one exercise per lesson, under the lesson's name
+    "passed": {"stack": True, "loops": True, "subs-are-text": True},
+    "answers": {"stack": "3 2 1", "loops": ": SUM 0 SWAP 1 + 1 DO I + LOOP ;", "subs": ": CUBE DUP * ;",
+                "subs-are-text": ": FRAME EDGE MIDDLE EDGE ;", "output": "75 79"},
+    "lesson": "loops",
+}
+
+
+@test
+def progress_kept_before_the_lessons_changed_is_carried_over(ctx):
+    ctx.open(stored=OLD_PROGRESS)
+    expect(shown_lesson(ctx) == "loops", f"opened at {shown_lesson(ctx)}")
+    keys = ["stack/three-in-a-row", "loops/add-them-up", "subs/cube", "subs-are-text/a-frame", "output/two-letters"]
+    carried = progress_state(ctx, keys)
+    # The same exercise: the pass and the lines. One that changed: the lines in its box and
+    # beside it, with what happened to the pass.
+    expect(carried == [[True, "3 2 1", None], [False, OLD_PROGRESS["answers"]["loops"], OLD_PROGRESS["answers"]["loops"]],
+                       [False, ": CUBE DUP * ;", ": CUBE DUP * ;"], [True, ": FRAME EDGE MIDDLE EDGE ;", None],
+                       [False, "75 79", None]], f"carried over: {carried}")
+    notes = ctx.js(f"""[{section_of('loops', 'add-them-up')}, {section_of('subs', 'cube')}]
+        .map((s) => s.querySelector('.aside-note p').textContent)""")
+    expect("you passed it with the lines below" in notes[0] and "your pass there does not count here" in notes[0]
+           and "you worked on it with the lines below" in notes[1], f"the notes: {notes}")
+    expect(ctx.js("document.getElementById('lesson-progress').textContent").startswith("Exercises done: 2 of"), "the count")
+    stored = ctx.js("JSON.parse(localStorage.getItem('forth-tutorial'))")
+    expect(not any("/" not in key for key in [*stored["passed"], *stored["answers"]]), f"old keys kept: {stored}")
+    # Once only: a reload changes nothing more, and the learner can let the old lines go.
+    ctx.reload()
+    expect(progress_state(ctx, keys) == carried, f"after a reload: {progress_state(ctx, keys)}")
+    ctx.js(f"{section_of('subs', 'cube')}.querySelector('.aside-note button:last-child').click()")
+    expect(progress_state(ctx, keys)[2] == [False, ": CUBE DUP * ;", None], "Forget these lines")
+    # Where the new exercise's box already held lines, the old ones are set aside, not lost.
+    ctx.open(stored={**OLD_PROGRESS, "answers": {**OLD_PROGRESS["answers"], "stack/three-in-a-row": "1 2 3 ROT SWAP"}})
+    expect(progress_state(ctx, keys[:1]) == [[True, "1 2 3 ROT SWAP", "3 2 1"]], f"{progress_state(ctx, keys[:1])}")
+    # Lines typed in the box and never checked, then the old ones put in: the typed ones are kept.
+    ctx.js("location.hash = '#learn/stack'")
+    ctx.wait("!document.getElementById('lesson-stack').hidden")
+    ctx.js(f"{answer_box('stack', 'three-in-a-row')}.focus(); {answer_box('stack', 'three-in-a-row')}.select()")
+    ctx.browser.type_text("3 2 1 SWAP")
+    ctx.js(f"{section_of('stack', 'three-in-a-row')}.querySelector('.aside-note button').click()")
+    expect(progress_state(ctx, keys[:1]) == [[True, "3 2 1", "3 2 1 SWAP"]], f"Put these lines in the box: {progress_state(ctx, keys[:1])}")
+    ctx.reload()
+    expect(progress_state(ctx, keys[:1]) == [[True, "3 2 1", "3 2 1 SWAP"]], f"after a reload: {progress_state(ctx, keys[:1])}")
+
+
+@test
+def two_tabs_show_each_others_passes_resets_and_loads(ctx):
+    ctx.open("#learn/subs", fresh=True)
+    cube = exercise_of(ctx, "subs", "cube")
+    tab_a = ctx.beside("#learn/subs")
+    # B passes an exercise and makes a prediction that A has open.
+    check_answer(ctx, "subs", "cube", cube["answer"])
+    check_answer(ctx, "subs", "twice-twice", "20")
+    tab_b = ctx.browser.tab()
+    ctx.browser.switch_to(tab_a)
+    ctx.wait(f"{section_of('subs', 'cube')}.classList.contains('done') && {answer_box('subs', 'cube')}.value === {json.dumps(cube['answer'])}")
+    ctx.wait(f"{section_of('subs', 'twice-twice')}.classList.contains('done')")
+    summary = ctx.js(f"{section_of('subs', 'cube')}.querySelector('.status').textContent")
+    expect(summary == "You have done this exercise (in another tab).", summary)
+    expect(ctx.js("document.getElementById('lesson-progress').textContent").startswith("Exercises done: 1 of"), "A's count")
+    # A passes another; B resets; A shows the reset; A's undo brings both passes back to B.
+    check_answer(ctx, "subs", "double", ": DOUBLE 2 * ;")
+    ctx.browser.switch_to(tab_b)
+    ctx.wait(f"{section_of('subs', 'double')}.classList.contains('done')")
+    ctx.js("document.getElementById('lesson-menu').open = true; document.getElementById('progress-reset').click();"
+           "document.getElementById('progress-reset-yes').click()")
+    ctx.browser.switch_to(tab_a)
+    ctx.wait(f"!{section_of('subs', 'cube')}.classList.contains('done') && {answer_box('subs', 'cube')}.value === ''")
+    expect(ctx.js(f"{section_of('subs', 'cube')}.querySelector('.status').textContent") == "", "the pass still said in A")
+    ctx.browser.switch_to(tab_b)
+    ctx.js("document.getElementById('progress-undo').click()")
+    ctx.browser.switch_to(tab_a)
+    ctx.wait(f"{section_of('subs', 'cube')}.classList.contains('done') && {section_of('subs', 'double')}.classList.contains('done')")
+    # A progress file loaded in A shows in B.
+    ctx.js("document.getElementById('lesson-menu').open = true")
+    load_progress(ctx, json.dumps({"format": "forth-tutorial-progress", "version": 1, "passed": ["stack/three-in-a-row"],
+                                   "answers": {"stack/three-in-a-row": "3 2 1"}}))
+    ctx.browser.switch_to(tab_b)
+    ctx.wait(f"{section_of('stack', 'three-in-a-row')}.classList.contains('done') && "
+             f"{answer_box('stack', 'three-in-a-row')}.value === '3 2 1'")
+    ctx.browser.close_tab(tab_a)
+    expect(ctx.js("document.getElementById('lesson-progress').textContent").startswith("Exercises done: 3 of"), "B's count")
+
+
 # ---- Reading it: regions, headings, labels; light, dark and a phone's width
 
 
@@ -619,7 +1089,8 @@ def regions_headings_and_labels_for_a_screen_reader(ctx):
         expect(level <= before + 1, f"heading {text!r} (h{level}) after an h{before}")
     unlabelled = ctx.js("""[...document.querySelectorAll('#tutorial input, #tutorial textarea, #tutorial button, '
         + '#reference input, #reference button')]
-        .filter((e) => !(e.labels && e.labels.length) && !e.textContent.trim() && !e.getAttribute('aria-label'))
+        .filter((e) => !(e.labels && e.labels.length) && !e.textContent.trim() && !e.getAttribute('aria-label')
+            && !document.getElementById(e.getAttribute('aria-labelledby'))?.textContent.trim())
         .map((e) => e.id || e.className)""")
     expect(not unlabelled, f"controls without a label: {unlabelled}")
     # The keyboard: Enter on a lesson's link in the list opens it, with the focus on its heading.
@@ -662,6 +1133,46 @@ def light_dark_and_a_phone_show_it_whole(ctx):
         no_sideways_scroll(ctx, f"{suffix}: the word reference")
         pictures.append(ctx.shot(f"learn-reference-{suffix}", "#reference"))
     return f"{len(pictures)} screenshots in {ctx.screenshots}"
+
+
+@test
+def a_prediction_a_failed_check_on_drawn_values_and_the_end_at_two_widths_light_and_dark(ctx):
+    pictures = []
+    for width, height, dark, suffix in ((1280, 800, False, "wide-light"), (1280, 800, True, "wide-dark"),
+                                        (360, 740, False, "phone-light"), (360, 740, True, "phone-dark")):
+        ctx.open("#learn/subs", width=width, height=height, dark=dark, fresh=True, seed=True)
+        def shot(name, selector, top=None):
+            # At 1280 px the lesson scrolls in its pane: the window, with the element (or a part
+            # of it, top) at the pane's top.
+            return ctx.screen(name, top or selector) if width > 1000 else ctx.shot(name, selector)
+        check_answer(ctx, "subs", "twice-twice", "10")
+        no_sideways_scroll(ctx, f"{suffix}: a wrong prediction")
+        pictures.append(shot(f"learn-prediction-wrong-{suffix}", section_of_selector("subs", "twice-twice")))
+        check_answer(ctx, "subs", "twice-twice", "20")
+        pictures.append(shot(f"learn-prediction-right-{suffix}", section_of_selector("subs", "twice-twice")))
+        # The way on once a lesson's last exercise is passed, and what the lesson taught.
+        last = [one for one in exercise_of_lesson(ctx, "subs") if one["kind"] == "exercise"][-1]
+        check_answer(ctx, "subs", last["id"], last["answer"])
+        ctx.wait(f"!{section_of('subs', last['id'])}.querySelector('.next-step').hidden")
+        no_sideways_scroll(ctx, f"{suffix}: a lesson's end")
+        pictures.append(shot(f"learn-next-lesson-{suffix}", section_of_selector("subs", last["id"])))
+        pictures.append(shot(f"learn-words-known-{suffix}", "#lesson-subs .words-known"))
+        check_answer(ctx, "errors", "not-a-comment", ": AREA DROP DROP 12 ;")
+        no_sideways_scroll(ctx, f"{suffix}: a failed check on drawn values")
+        pictures.append(shot(f"learn-drawn-values-failed-{suffix}", section_of_selector("errors", "not-a-comment"),
+                             f"{section_of_selector('errors', 'not-a-comment')} .status"))
+        ctx.js("location.hash = '#learn/end'")
+        ctx.wait("!document.getElementById('lesson-end').hidden")
+        no_sideways_scroll(ctx, f"{suffix}: the end of the course")
+        pictures.append(shot(f"learn-end-{suffix}", "#lesson-end"))
+        ctx.js("document.getElementById('lesson-menu').open = true; document.getElementById('progress-reset').click()")
+        no_sideways_scroll(ctx, f"{suffix}: a reset asked for")
+        pictures.append(shot(f"learn-progress-reset-{suffix}", "#progress-tools"))
+    return f"{len(pictures)} screenshots in {ctx.screenshots}"
+
+
+def exercise_of_lesson(ctx, name):
+    return next(lesson for lesson in ctx.lessons() if lesson["name"] == name)["exercises"]
 
 
 def main():

@@ -81,6 +81,19 @@ export interface CheckFailure {
     what: string;
     /** What differed, in words. */
     text: string;
+    /** For "inputs N": the first set of values drawn where the answers differ, the lines
+     *  they were written into, and what each answer did there. */
+    drawn?: {values: string; before: string | null; check: string | null; yours: DrawnOutcome; model: DrawnOutcome};
+}
+
+/** What an answer did on drawn values: what the line compared wrote, the stack it left
+ *  (null when the run ended), the message of the error that ended it, a stop or a QUIT. */
+export interface DrawnOutcome {
+    written: string;
+    stack: string[] | null;
+    error: string | null;
+    stopped: boolean;
+    quit: boolean;
 }
 
 export interface CheckResult {

@@ -45,6 +45,33 @@ function ownChecks(exercise) {
     return checks;
 }
 
+// What an answer did on one set of drawn values (a failure's drawn.yours or .model), in a
+// box: what the line compared wrote, and the stack it left or how the run ended.
+function drawnOutcome(who, outcome) {
+    const box = element('div');
+    box.append(element('p', 'caption', `${who} wrote`), learnCodeBlock(outcome.written, who === 'Yours' ? 'code ran' : 'code output'));
+    const end = outcome.stopped ? 'and ran for too long: it was stopped.'
+        : outcome.error !== null ? `and ended the run: ${outcome.error}.`
+            : outcome.quit ? 'and ended the run with QUIT.'
+                : outcome.stack.length ? `and left ${outcome.stack.join(' ')} on the stack.` : 'and left the stack empty.';
+    box.append(element('p', 'caption', end));
+    return box;
+}
+
+// The first set of drawn values where the learner's answer and the model answer differ:
+// the values, the lines they went into, and what each answer did.
+function drawnSet(drawn) {
+    const part = element('div', 'drawn');
+    const where = element('p', 'drawn-values');
+    where.append('Values drawn: ', element('code', null, drawn.values));
+    if (drawn.before) where.append(', put before your lines as ', element('code', null, drawn.before));
+    if (drawn.check) where.append(drawn.before ? ', and then ' : ', in the line ', element('code', null, drawn.check));
+    const pair = element('div', 'pair');
+    pair.append(drawnOutcome('The model answer', drawn.model), drawnOutcome('Yours', drawn.yours));
+    part.append(where, pair);
+    return part;
+}
+
 // The results of a check, in parts.results.
 function showResult(parts, exercise, result) {
     parts.results.textContent = '';
@@ -57,7 +84,9 @@ function showResult(parts, exercise, result) {
         parts.results.append(reasons);
     }
     const wrote = result.own ?? result.ended?.output ?? '';
-    parts.results.append(element('p', 'caption', 'Your lines wrote:'), learnCodeBlock(wrote, 'code ran'));
+    const wroteBlock = learnCodeBlock(wrote, 'code ran');
+    wroteBlock.hidden = wrote === '';
+    parts.results.append(element('p', 'caption', wrote === '' ? 'Your lines wrote nothing.' : 'Your lines wrote:'), wroteBlock);
     const report = result.ended?.report ?? '';
     if (report) {
         parts.results.append(element('p', 'caption', 'and reported:'), learnCodeBlock(report.replace(/\n$/, ''), 'code report'));
@@ -70,6 +99,8 @@ function showResult(parts, exercise, result) {
             const passed = !ended && !failed.has(what);
             const row = element('li', passed ? 'own-check passed' : 'own-check failed');
             row.append(element('strong', 'verdict', passed ? '✓ Passed' : '✗ Failed'), ` ${text}`);
+            const drawn = failures.find((failure) => failure.what === what && failure.drawn);
+            if (drawn) row.append(drawnSet(drawn.drawn));
             rows.append(row);
         }
         parts.results.append(rows);
@@ -105,6 +136,32 @@ function showResult(parts, exercise, result) {
     parts.results.append(list);
 }
 
+// What a view (this one, prediction-view.js's) gives the page: {section, answer, showKept},
+// the section marked done, with the summary before, when it was done before.
+// showKept(text, done, news), for when what is kept changed elsewhere (another tab, a
+// progress file loaded, a reset): the lines kept (shown unless the learner is typing in the
+// box), and whether it is done (undefined: as it is); news, what the summary says of a pass
+// that came that way (else elsewhere, of one in another tab). Undone, the view is as before
+// any try. A try under way (parts.busy) will say for itself.
+export function viewOf(parts, done, before, elsewhere) {
+    const {section, answer} = parts;
+    if (done) {
+        section.classList.add('done');
+        parts.summary.textContent = before;
+    }
+    const showKept = (text, passed, news = elsewhere) => {
+        if (text !== answer.value && document.activeElement !== answer) answer.value = text;
+        if (passed === undefined || passed === section.classList.contains('done') || parts.busy) return;
+        section.classList.toggle('done', passed);
+        if (passed && parts.summary.textContent === '') parts.summary.textContent = news;
+        if (!passed) {
+            parts.summary.textContent = '';
+            parts.results.textContent = '';
+        }
+    };
+    return {section, answer, showKept};
+}
+
 // After a failed check the hint (if any) is offered; lines that pass only once the hint
 // has been read and a check has failed again, so that the answer is not the first thing tried.
 function offerHelp(parts, passed) {
@@ -121,6 +178,65 @@ function offerHelp(parts, passed) {
     }
 }
 
+// What both views (this one, prediction-view.js's) are made of: a section with its own
+// heading (an h4, when view.heading is not null), and the box the learner types in, with its
+// label and the line under it that says what its button does.
+export function answerParts(view, className, labelText, rows, keysText) {
+    const section = element('section', className);
+    if (view.heading) {
+        const heading = element('h4', null, view.heading);
+        heading.id = `${view.id}-heading`;
+        section.setAttribute('aria-labelledby', heading.id);
+        section.append(heading);
+    }
+    const label = element('label', null, labelText);
+    label.htmlFor = `${view.id}-answer`;
+    const answer = element('textarea');
+    answer.id = label.htmlFor;
+    answer.rows = rows;
+    answer.spellcheck = false;
+    answer.setAttribute('autocomplete', 'off');
+    answer.setAttribute('autocapitalize', 'off');
+    answer.value = view.answer;
+    const keys = element('p', 'hint', keysText);
+    keys.id = `${view.id}-keys`;
+    answer.setAttribute('aria-describedby', keys.id);
+    return {section, label, answer, keys};
+}
+
+// The button that tries the box's lines (Check, Run), and Ctrl+Enter in the box: one try at
+// a time (parts.busy), the lines kept first and busy said in the summary; show(result, text)
+// shows what run(text) resolved to (text: the lines tried, whatever was typed since), and a
+// pass marks the section done. Every change of the box is kept as it is typed. Returns
+// {bar, attempt}.
+export function attemptBar(parts, name, busy, failed, run, show, actions) {
+    const {section, answer} = parts;
+    async function attempt() {
+        if (parts.busy) return;
+        parts.busy = true;
+        const text = answer.value;
+        actions.onAnswer(text);
+        parts.summary.textContent = busy;
+        parts.results.textContent = '';
+        try {
+            const result = await run(text);
+            show(result, text);
+            if (result.passed) {
+                section.classList.add('done');
+                actions.onPassed();
+            }
+        } catch (error) {
+            parts.summary.textContent = `${failed}: ${error.message}`;
+        }
+        parts.busy = false;
+    }
+    answer.addEventListener('input', () => actions.onAnswer(answer.value));
+    onCtrlEnter(answer, attempt);
+    const bar = element('div', 'bar');
+    bar.append(button(name, attempt));
+    return {bar, attempt};
+}
+
 // A section for the exercise, to be put in the page: {section, answer, check(), ...}.
 // exercise: {checks, ...} as exercises.js checks it. view:
 //   id        prefix of the ids of its elements (the answer box is id-answer)
@@ -129,32 +245,16 @@ function offerHelp(parts, passed) {
 //   answer    the lines kept from before; rows, the box's height
 //   hint      a hint's text, or the node that shows it, or null; model: lines that pass, or null
 //   done      passed before, in this browser
+//   note      a node shown under the task, or null; footer, one shown last, or null
 // actions: check(text), which resolves to checkAnswer's result; onAnswer(text), each change
 // of the lines, to keep them; onPassed(), when a check passes.
 export function makeExerciseView(exercise, view, actions) {
-    const section = element('section', 'exercise');
-    if (view.heading) {
-        const heading = element('h4', null, view.heading);
-        heading.id = `${view.id}-heading`;
-        section.setAttribute('aria-labelledby', heading.id);
-        section.append(heading);
-    }
-    const label = element('label', null, 'Your lines');
-    label.htmlFor = `${view.id}-answer`;
-    const answer = element('textarea');
-    answer.id = label.htmlFor;
-    answer.rows = view.rows;
-    answer.spellcheck = false;
-    answer.setAttribute('autocomplete', 'off');
-    answer.setAttribute('autocapitalize', 'off');
+    const {section, label, answer, keys} = answerParts(view, 'exercise', 'Your lines', view.rows,
+        'Check runs your lines in a fresh engine, then each check line after them, and compares what that line writes. '
+        + 'Ctrl+Enter checks too.');
     answer.setAttribute('wrap', 'off');
-    answer.value = view.answer;
-    const keys = element('p', 'hint', 'Check runs your lines in a fresh engine, then each check line after them, ' +
-        'and compares what that line writes. Ctrl+Enter checks too.');
-    keys.id = `${view.id}-keys`;
-    answer.setAttribute('aria-describedby', keys.id);
     const parts = {section, answer, summary: element('p', 'status'), results: element('div', 'check-results'),
-                   hintBox: null, model: null, checking: false, failures: 0, failuresAfterHint: null};
+                   hintBox: null, model: null, busy: false, failures: 0, failuresAfterHint: null};
     parts.summary.setAttribute('role', 'status');
     if (view.hint) {
         parts.hintBox = element('details', 'exercise-hint');
@@ -171,51 +271,18 @@ export function makeExerciseView(exercise, view, actions) {
         parts.model.hidden = true;
     }
 
-    async function check() {
-        if (parts.checking) return;
-        parts.checking = true;
-        actions.onAnswer(answer.value);
-        parts.summary.textContent = 'Checking…';
-        parts.results.textContent = '';
-        try {
-            const result = await actions.check(answer.value);
+    const {bar, attempt: check} = attemptBar(parts, 'Check', 'Checking…', 'The check could not run', actions.check,
+        (result) => {
             showResult(parts, exercise, result);
             offerHelp(parts, result.passed);
-            if (result.passed) {
-                section.classList.add('done');
-                actions.onPassed();
-            }
-        } catch (error) {
-            parts.summary.textContent = `The check could not run: ${error.message}`;
-        }
-        parts.checking = false;
-    }
-
-    answer.addEventListener('input', () => actions.onAnswer(answer.value));
-    onCtrlEnter(answer, check);
-    const bar = element('div', 'bar');
-    bar.append(button('Check', check));
-    section.append(view.task, label, answer, keys, bar, parts.summary, parts.results);
+        }, actions);
+    section.append(view.task);
+    if (view.note) section.append(view.note);
+    section.append(label, answer, keys, bar, parts.summary, parts.results);
     if (parts.hintBox) section.append(parts.hintBox);
     if (parts.model) section.append(parts.model);
-    if (view.done) {
-        section.classList.add('done');
-        parts.summary.textContent = 'You have done this exercise before.';
-    }
-    return {
-        section,
-        answer,
-        check,
-        // Another tab's news: lines typed there (shown unless the learner is typing here),
-        // or the exercise passed there.
-        showKept(text, done) {
-            if (text !== undefined && text !== answer.value && document.activeElement !== answer) answer.value = text;
-            if (done && !section.classList.contains('done')) {
-                section.classList.add('done');
-                if (!parts.checking && parts.summary.textContent === '') {
-                    parts.summary.textContent = 'You have done this exercise (in another tab).';
-                }
-            }
-        },
-    };
+    if (view.footer) section.append(view.footer);
+    const kept = viewOf(parts, view.done, 'You have done this exercise before.',
+                        'You have done this exercise (in another tab).');
+    return {...kept, check};
 }

@@ -34,7 +34,8 @@
 // not there. A failure is {what, text}: what names the check as the lessons' wrong blocks
 // do ("lines", "error", "prints", "stack", "alone", "check N", "check N stack",
 // "inputs N", "uses", "avoids"), text says in words what differed, without giving away
-// what the task asks the learner to find.
+// what the task asks the learner to find. A failure on drawn inputs also has drawn: the
+// values and lines of the first set where the answers differ, and what each did there.
 import {fromBase64, toBase64Url} from './base64url.js';
 
 export const LINK_LIMIT = 16 * 1024;  // characters of link data: a task and its checks, never a program
@@ -275,6 +276,13 @@ function describeOutcome(result, who) {
     return null;
 }
 
+// What a run on drawn values did, for the page to show beside the model answer's:
+// {written, stack (null when the run ended), error (its message, or null), stopped, quit}.
+function shownOutcome(result) {
+    return {written: result.written, stack: result.stack, error: result.error ? result.error.message : null,
+            stopped: Boolean(result.stopped), quit: result.ended && !result.error && !result.stopped};
+}
+
 function inputsFault(set, mine, model) {
     // Values that are all the line before the answer holds are named as what the stack holds.
     const valuesOnly = set.before && !set.check && set.before === set.values;
@@ -396,7 +404,9 @@ export async function checkAnswer(runAnswer, exercise, answerText, options = {})
             ran.push(...mine.lines.slice(from));
             const got = outcome(mine, ...(set.check ? [from + count, from + count + 1] : [from, from + count]));
             if (got.ended || got.written !== expected.written || got.stack.join(' ') !== expected.stack.join(' ')) {
-                fail(`inputs ${index + 1}`, inputsFault(set, got, expected));
+                failures.push({what: `inputs ${index + 1}`, text: inputsFault(set, got, expected),
+                               drawn: {values: set.shown, before: set.before, check: set.check,
+                                       yours: shownOutcome(got), model: shownOutcome(expected)}});
                 break;
             }
         }

@@ -1,22 +1,32 @@
 // The tutorial: the lessons as lessons.js has them (doc/lessons/, made into HTML by cmark at
-// build time), one shown at a time, each opened by its link #learn/NAME. Every example can
-// run in place, in the sandbox, with its output shown beside the one the lesson claims, or
-// in the console, in a new session (enterLines). A lesson's exercises and predictions
-// stand where the lesson places them; an exercise is checked by exercises.js (the learner's
-// lines in a fresh engine, each hidden check line after them, values drawn anew at each
-// check), as tests/docs/exercises_test.mjs checks every model and wrong answer. Progress
-// (the exercises passed, the answers typed, the lesson open) stays in this browser's
-// localStorage, shared by the page's tabs, and nothing leaves the page.
+// build time), one shown at a time, each opened by its link #learn/NAME, and after the last
+// the end of the course, #learn/end. Every example can run in place, in the sandbox, with
+// its output shown beside the one the lesson claims, or in the console, in a new session
+// (enterLines). A lesson's exercises and predictions stand where the lesson places them; an
+// exercise is checked by exercises.js (the learner's lines in a fresh engine, each hidden
+// check line after them, values drawn anew at each check), as tests/docs/exercises_test.mjs
+// checks every model and wrong answer; a prediction is run, and what it did shown beside
+// what the learner expected. Passing a lesson's last exercise offers the next lesson. The
+// progress (progress.js) stays in this browser's localStorage, shared by the page's tabs,
+// and leaves the page only as a file the learner saves (progress-tools.js).
 // Tests: tests/web/learn_test.py.
 import {enterLines} from './console.js';
-import {element, button, onCtrlEnter} from './dom.js';
+import {byId, element, button} from './dom.js';
 import {makeExampleStepper} from './example-stepper.js';
 import {makeExerciseView} from './exercise-view.js';
 import {checkAnswer, checkPrediction} from './exercises.js';
 import {focusOnOpen, showView} from './layout.js';
 import forthLessons from './lessons.json';
+import {makePredictionView} from './prediction-view.js';
+import {makeProgress} from './progress.js';
+import {mountProgressTools} from './progress-tools.js';
 import {learnCodeBlock, runAnswer, showSandboxRun} from './sandbox.js';
-import {load, onKeptElsewhere, update} from './storage.js';
+import {loadForTab} from './storage.js';
+
+// Values drawn for an exercise's inputs come from a new seed at each check, unless this
+// tab was given one (the page's tests fix it, as tests/docs/ does, to know what is drawn).
+const SEED_KEY = 'forth-check-seed';
+const END = 'end';  // #learn/end: the end of the course, after the last lesson
 
 export function mountTutorial() {
     const tutorial = document.getElementById('tutorial');
@@ -25,55 +35,43 @@ export function mountTutorial() {
     const progressElement = document.getElementById('lesson-progress');
     const notFound = document.getElementById('lesson-not-found');
     const menu = document.getElementById('lesson-menu');
-    const storageKey = 'forth-tutorial';
-    const views = new Map();  // name -> {lesson, section, heading, link}
+    const views = new Map();  // name -> {lesson (null for the end), title, section, heading, link, mark}
+    const seed = loadForTab(SEED_KEY, null, Number.isInteger);
     let current = null;
 
-    // ---- Progress: {passed: {KEY: true}, answers: {KEY: text}, lesson: NAME}, KEY being
-    // NAME/ID, the lesson's name and the exercise's (or prediction's), shared by
-    // every tab: each change is made to what is kept as it stands, so that two tabs never
-    // undo each other's work (an exercise passed stays passed; each keeps the answer typed
-    // last, in whichever tab), and a tab shows what another did without a reload. A browser
-    // that keeps no storage (a private window may refuse it) still runs the tutorial.
+    // ---- Progress (progress.js): shared by every tab, shown in each as it changes.
 
-    const isProgress = (value) => value !== null && typeof value === 'object';
-    const blank = () => ({passed: {}, answers: {}, lesson: null});
-    const complete = (saved) => ({passed: saved.passed || {}, answers: saved.answers || {}, lesson: saved.lesson || null});
+    const progress = makeProgress(forthLessons);
+    const exerciseViews = new Map();  // KEY -> {view, lesson, exercise, note, footer}
+    const keyOf = (lesson, exercise) => `${lesson.name}/${exercise.id}`;
+    const exercisesOf = (lesson) => lesson.exercises.filter((exercise) => exercise.kind === 'exercise');
+    const undone = (lesson) => exercisesOf(lesson).filter((exercise) => !progress.passed(keyOf(lesson, exercise)));
+    const totals = () => {
+        const all = forthLessons.flatMap((lesson) => exercisesOf(lesson).map((exercise) => keyOf(lesson, exercise)));
+        return {done: all.filter((key) => progress.passed(key)).length, all: all.length};
+    };
 
-    const progress = complete(load(storageKey, blank(), isProgress));
-    const exerciseViews = new Map();  // KEY -> its exercise view
-
-    function keepProgress(change) {
-        update(storageKey, blank(), isProgress, (saved) => {
-            const kept = complete(saved);
-            change(kept);
-            return kept;
-        });
+    function showProgress() {
+        const {done, all} = totals();
+        progressElement.textContent = `Exercises done: ${done} of ${all}.`;
+        for (const view of views.values()) {
+            if (view.lesson) view.mark.hidden = undone(view.lesson).length > 0;
+        }
+        for (const shown of exerciseViews.values()) {
+            showAside(shown);
+            showNextStep(shown);
+        }
+        showCourseEnd();
     }
 
-    // Another tab's progress: its exercises passed, and the answers typed there.
-    onKeptElsewhere(storageKey, isProgress, (saved) => {
-        if (!saved) return;
-        const kept = complete(saved);
-        for (const [name, view] of exerciseViews) {
-            if (kept.passed[name]) progress.passed[name] = true;
-            if (typeof kept.answers[name] === 'string') progress.answers[name] = kept.answers[name];
-            view.showKept(kept.answers[name], Boolean(kept.passed[name]));
+    // What is kept changed: in another tab, or here by a file loaded or a reset.
+    progress.onChange((how) => {
+        const news = how === 'elsewhere' ? undefined : 'You have done this exercise (from progress loaded or brought back).';
+        for (const [key, shown] of exerciseViews) {
+            shown.view.showKept(progress.answer(key), progress.passed(key), shown.exercise.kind === 'exercise' ? news : undefined);
         }
         showProgress();
     });
-
-    const keyOf = (lesson, exercise) => `${lesson.name}/${exercise.id}`;
-    const exercisesOf = (lesson) => lesson.exercises.filter((exercise) => exercise.kind === 'exercise');
-
-    function showProgress() {
-        const all = forthLessons.flatMap((lesson) => exercisesOf(lesson).map((exercise) => keyOf(lesson, exercise)));
-        const done = all.filter((key) => progress.passed[key]).length;
-        progressElement.textContent = `Exercises done: ${done} of ${all.length}.`;
-        for (const view of views.values()) {
-            view.mark.hidden = !exercisesOf(view.lesson).every((exercise) => progress.passed[keyOf(view.lesson, exercise)]);
-        }
-    }
 
     // ---- Building the page's parts from the lessons.
 
@@ -149,20 +147,70 @@ export function mountTutorial() {
     // What the learner types is kept, and a pass, in every tab.
     function keeper(key) {
         return {
-            onAnswer: (text) => {
-                progress.answers[key] = text;
-                keepProgress((kept) => {
-                    kept.answers[key] = text;
-                });
-            },
+            onAnswer: (text) => progress.keepAnswer(key, text),
             onPassed: () => {
-                progress.passed[key] = true;
-                keepProgress((kept) => {
-                    kept.passed[key] = true;
-                });
+                progress.pass(key);
                 showProgress();
             },
         };
+    }
+
+    // Lines of the learner's set aside beside an exercise (progress.js): the answer to the
+    // exercise this one took the place of, or a progress file's lines where the box held
+    // others. Shown until the learner lets them go.
+    function showAside(shown) {
+        const {note, key, view} = shown;
+        const aside = progress.aside(key);
+        note.hidden = aside === null;
+        note.textContent = '';
+        if (aside === null) return;
+        const same = (shown.exercise.formerly || []).some((entry) => entry.same);
+        let text;
+        if (aside.from === 'file') {
+            text = 'A progress file you loaded held other lines for this exercise than the box does: here they are.';
+        } else if (aside.from === 'box') {
+            text = 'The lines the box held before you put the others in it: here they are.';
+        } else {
+            text = `Before the lessons changed, this lesson had one exercise, at its end, and you ${aside.passed ? 'passed it' : 'worked on it'}`
+                + `${aside.text === '' ? '' : ' with the lines below'}. This exercise took its place`
+                + `${same ? ', and it is the same exercise.' : aside.passed ? ' and checks more, so your pass there does not count here: check your lines again.' : '.'}`;
+        }
+        note.append(element('p', null, text));
+        if (aside.text !== '') note.append(learnCodeBlock(aside.text, 'code'));
+        const bar = element('div', 'bar');
+        if (aside.text !== '' && aside.text !== view.answer.value) {
+            bar.append(button('Put these lines in the box', () => {
+                const box = view.answer.value;
+                view.answer.value = aside.text;
+                progress.takeAside(key, box);
+                view.answer.focus();
+            }));
+        }
+        bar.append(button('Forget these lines', () => {
+            progress.dropAside(key);
+            view.answer.focus();
+        }));
+        note.append(bar);
+    }
+
+    // Under a lesson's last exercise, once it is done: the next lesson (or the end of the
+    // course), and what is left of this one.
+    function showNextStep(shown) {
+        const {footer, lesson, key} = shown;
+        if (!footer) return;
+        footer.hidden = !progress.passed(key);
+        footer.textContent = '';
+        const number = forthLessons.indexOf(lesson);
+        const next = forthLessons[number + 1];
+        const left = undone(lesson);
+        let text = 'That was the last exercise of this lesson.';
+        if (left.length > 0) {
+            text += ` ${left.length === 1 ? 'One is' : `${left.length} are`} not done yet: ${left.map((one) => one.title).join(', ')}.`;
+        }
+        footer.append(element('span', null, `${text} `));
+        const link = element('a', null, next ? `Next: lesson ${number + 2}, ${next.title}` : 'Next: the end of the course');
+        link.href = `#learn/${next ? next.name : END}`;
+        footer.append(link);
     }
 
     function makeExercise(lesson, exercise) {
@@ -173,88 +221,38 @@ export function mountTutorial() {
         const hint = element('div');
         hint.innerHTML = exercise.hint;  // written in the lesson, made by cmark at build time
         markCodeBlanks(hint);
+        const note = element('div', 'aside-note');
+        note.setAttribute('role', 'note');
+        const last = exercisesOf(lesson).at(-1) === exercise;
+        const footer = last ? element('p', 'next-step') : null;
         const view = makeExerciseView(exercise, {
             id: `exercise-${lesson.name}-${exercise.id}`, heading: `Exercise: ${exercise.title}`, task,
-            answer: progress.answers[key] || '', rows: Math.max(3, exercise.answer.split('\n').length + 1),
-            hint, model: exercise.answer, done: Boolean(progress.passed[key]),
-        }, {check: (text) => checkAnswer(runAnswer, exercise, text), ...keeper(key)});
-        exerciseViews.set(key, view);
+            answer: progress.answer(key), rows: Math.max(3, exercise.answer.split('\n').length + 1),
+            hint, model: exercise.answer, done: progress.passed(key), note, footer,
+        }, {check: (text) => checkAnswer(runAnswer, exercise, text, seed === null ? {} : {seed}), ...keeper(key)});
+        exerciseViews.set(key, {view, lesson, exercise, key, note, footer});
         return view.section;
-    }
-
-    // What a prediction is about, for its input's label.
-    function predictionLabel(exercise) {
-        if (exercise.stack !== null) return 'Predict the stack it leaves (bottom first)';
-        if (exercise.error !== null) return 'Predict the message of the error that ends the run';
-        return 'Predict what it writes';
     }
 
     // A prediction: the learner types what the lines shown will write (or leave, or end the
     // run with), then Run runs them and shows both.
     function makePrediction(lesson, exercise) {
         const key = keyOf(lesson, exercise);
-        const id = `exercise-${lesson.name}-${exercise.id}`;
-        const {onAnswer, onPassed} = keeper(key);
-        const section = element('section', 'exercise prediction');
-        const heading = element('h4', null, `Predict: ${exercise.title}`);
-        heading.id = `${id}-heading`;
-        section.setAttribute('aria-labelledby', heading.id);
         const task = element('div', 'task');
         task.innerHTML = exercise.task;  // made by cmark from the lesson, at build time
         markCodeBlanks(task);
-        const label = element('label', null, predictionLabel(exercise));
-        label.htmlFor = `${id}-answer`;
-        const answer = element('textarea');
-        answer.id = label.htmlFor;
-        answer.rows = 2;
-        answer.spellcheck = false;
-        answer.setAttribute('autocomplete', 'off');
-        answer.setAttribute('autocapitalize', 'off');
-        answer.value = progress.answers[key] || '';
-        const keys = element('p', 'hint', 'Run runs the lines above in a fresh engine and compares what they did ' +
-            'with your prediction. Ctrl+Enter runs them too.');
-        keys.id = `${id}-keys`;
-        answer.setAttribute('aria-describedby', keys.id);
-        const summary = element('p', 'status');
-        summary.setAttribute('role', 'status');
-        const results = element('div', 'check-results');
-        let running = false;
-        async function run() {
-            if (running) return;
-            running = true;
-            onAnswer(answer.value);
-            summary.textContent = 'Running…';
-            results.textContent = '';
-            try {
-                const result = await checkPrediction(runAnswer, exercise, answer.value);
-                summary.textContent = result.passed ? 'Right: that is what it did.' : result.failures[0].text;
-                results.append(element('p', 'caption', 'It wrote:'),
-                    learnCodeBlock(result.run.lines.map((line) => line.output).join(''), 'code ran'));
-                if (result.passed) {
-                    section.classList.add('done');
-                    onPassed();
-                }
-            } catch (error) {
-                summary.textContent = `The lines could not run: ${error.message}`;
-            }
-            running = false;
+        let hint = null;
+        if (exercise.hint) {
+            hint = element('div');
+            hint.innerHTML = exercise.hint;  // written in the lesson, made by cmark at build time
+            markCodeBlanks(hint);
         }
-        answer.addEventListener('input', () => onAnswer(answer.value));
-        onCtrlEnter(answer, run);
-        const bar = element('div', 'bar');
-        bar.append(button('Run', run));
-        section.append(heading, task, label, answer, keys, bar, summary, results);
-        if (progress.passed[key]) {
-            section.classList.add('done');
-            summary.textContent = 'You have made this prediction before.';
-        }
-        exerciseViews.set(key, {
-            showKept(text, done) {
-                if (text !== undefined && text !== answer.value && document.activeElement !== answer) answer.value = text;
-                if (done) section.classList.add('done');
-            },
-        });
-        return section;
+        const view = makePredictionView(exercise, {
+            id: `exercise-${lesson.name}-${exercise.id}`, heading: `Predict: ${exercise.title}`, task,
+            answer: progress.answer(key), done: progress.passed(key), hint,
+        }, {run: (text) => checkPrediction(runAnswer, exercise, text), ...keeper(key)});
+        exerciseViews.set(key, {view, lesson, exercise, key, note: element('div'), footer: null});
+        return view.section;
     }
 
     function makeLesson(lesson, number) {
@@ -279,17 +277,60 @@ export function mountTutorial() {
                 .replaceWith(exercise.kind === 'predict' ? makePrediction(lesson, exercise) : makeExercise(lesson, exercise));
         }
         section.append(heading, body);
+        const last = number === forthLessons.length - 1;
+        section.append(lessonSteps(forthLessons[number - 1], last ? {name: END, title: 'The end of the course'} : forthLessons[number + 1]));
+        section.hidden = true;
+        return {section, heading};
+    }
+
+    // Links to the lessons (or pages) before and after one.
+    function lessonSteps(before, after) {
         const steps = element('nav', 'lesson-steps');
         steps.setAttribute('aria-label', 'Previous and next lesson');
-        for (const [other, label] of [[forthLessons[number - 1], 'Previous'], [forthLessons[number + 1], 'Next']]) {
+        for (const [other, label] of [[before, 'Previous'], [after, 'Next']]) {
             if (!other) continue;
             const link = element('a', label.toLowerCase(), `${label}: ${other.title}`);
             link.href = `#learn/${other.name}`;
             steps.append(link);
         }
-        section.append(steps);
-        section.hidden = true;
-        return {section, heading};
+        return steps;
+    }
+
+    // ---- The end of the course (#learn/end): what was learnt, what is left, where to go on.
+    // Its words are index.html's; the lists are made here.
+
+    const end = {section: byId('lesson-end'), heading: byId('lesson-end-heading'), link: byId('course-end-link'),
+                 done: byId('course-end-done'), lessons: byId('course-end-lessons')};
+
+    function showCourseEnd() {
+        const {done, all} = totals();
+        end.done.textContent = done === all
+            ? `You have done all ${all} exercises of the course. Well done!`
+            : `You have done ${done} of the ${all} exercises. The lessons with exercises left are marked below: `
+              + 'going back to them is the surest way to find what has not yet sunk in.';
+        end.lessons.textContent = '';
+        for (const lesson of forthLessons) {
+            const item = element('li');
+            const link = element('a', null, lesson.title);
+            link.href = `#learn/${lesson.name}`;
+            item.append(link);
+            if (lesson.words.length > 0) {
+                item.append(': ');
+                lesson.words.forEach((word, index) => item.append(index ? ' ' : '', element('code', null, word)));
+            }
+            const left = undone(lesson).length;
+            if (left > 0) item.append(element('span', 'left', ` (${left === 1 ? 'one exercise' : `${left} exercises`} left)`));
+            end.lessons.append(item);
+        }
+    }
+
+    function mountCourseEnd() {
+        for (const choice of end.section.querySelectorAll('button[data-go]')) {
+            choice.addEventListener('click', () => showView(choice.dataset.go, {focus: true}));
+        }
+        end.section.append(lessonSteps(forthLessons[forthLessons.length - 1], null));
+        views.set(END, {lesson: null, title: 'The end of the course', section: end.section, heading: end.heading,
+                        link: end.link, mark: null});
     }
 
     // ---- Showing a lesson.
@@ -304,11 +345,8 @@ export function mountTutorial() {
         current = view;
         view.section.hidden = false;
         view.link.setAttribute('aria-current', 'page');
-        document.title = `${view.lesson.title} · forth: try it in the browser`;
-        progress.lesson = name;
-        keepProgress((kept) => {
-            kept.lesson = name;
-        });
+        document.title = `${view.title} · forth: try it in the browser`;
+        progress.keepLesson(name);
         if (moveFocus) {
             showView('learn');
             view.heading.scrollIntoView({block: 'start'});
@@ -354,8 +392,10 @@ export function mountTutorial() {
         listElement.append(item);
         const {section, heading} = makeLesson(lesson, number);
         lessonsElement.append(section);
-        views.set(lesson.name, {lesson, section, heading, link, mark});
+        views.set(lesson.name, {lesson, title: lesson.title, section, heading, link, mark});
     });
+    mountCourseEnd();
+    mountProgressTools(progress);
 
     // A link to the lesson already in the address changes nothing there, so it opens here.
     tutorial.addEventListener('click', (event) => {

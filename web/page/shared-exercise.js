@@ -38,7 +38,7 @@ function keepAnswer(data, text) {
 onKeptElsewhere(answersKey, isAnswers, (answers) => {
     if (!answers || !shown) return;
     const text = keptAnswer(answers, shown.data);
-    if (text !== undefined) shown.view.showKept(text, false);
+    if (text !== undefined) shown.view.showKept(text);
 });
 
 function showExercise(data) {
