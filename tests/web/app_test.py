@@ -574,8 +574,10 @@ def a_link_keeps_the_program_it_replaces(ctx):
 
 
 def newest_in_view(page, what):
-    """The console's log shows its newest line: scrolled to its end, the last line inside the box."""
-    shown = page.eval("""(() => {
+    """The console's log shows its newest line: scrolled to its end, the last line inside the box.
+    The page scrolls when the browser next lays it out (a box that shrank is followed from its
+    resize observer, before the frame is drawn), so this waits for that, a second at most."""
+    measure = """(() => {
         const log = document.getElementById('console-log');
         const range = document.createRange();
         range.selectNodeContents(log);
@@ -583,7 +585,12 @@ def newest_in_view(page, what):
         const last = rects[rects.length - 1];
         const box = log.getBoundingClientRect();
         return [log.scrollHeight - log.clientHeight - log.scrollTop, last.bottom - box.bottom, last.top - box.top];
-    })()""")
+    })()"""
+    try:
+        page.wait(f"(([end, below, above]) => end <= 8 && below <= 2 && above >= 0)({measure})", timeout=1)
+    except BrowserError:
+        pass
+    shown = page.eval(measure)
     expect(shown[0] <= 8 and shown[1] <= 2 and shown[2] >= 0, f"{what}: the newest line is out of view {shown}")
 
 

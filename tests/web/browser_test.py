@@ -738,7 +738,8 @@ def every_control_is_labelled_and_a_phone_needs_no_sideways_scroll(ctx):
                          width=360, height=740, dark=dark)
         wait_for_run_end(ctx)
         unlabelled = ctx.browser.evaluate("""[...document.querySelectorAll('input, select, textarea, button')]
-            .filter((e) => !(e.labels && e.labels.length) && !e.textContent.trim() && !e.getAttribute('aria-label'))
+            .filter((e) => !(e.labels && e.labels.length) && !e.textContent.trim() && !e.getAttribute('aria-label')
+                && !document.getElementById(e.getAttribute('aria-labelledby'))?.textContent.trim())
             .map((e) => e.id)""")
         expect(not unlabelled, f"controls without a label: {unlabelled}")
         overflow = ctx.browser.evaluate("document.documentElement.scrollWidth - window.innerWidth")
