@@ -288,10 +288,15 @@ def an_example_steps_in_place_and_says_what_each_step_did(ctx):
     page = fresh(ctx, "#learn/subs", width=1280, height=800)
     stepper = f"{example('subs', 0)}.querySelector('.stepper')"
 
+    status = f"({stepper}?.querySelector('.status')?.textContent ?? null)"
+
     def step():
+        # Each step says something new (what ran, and where the next token stands): the
+        # answer to this click, not the state the click found, however slow the worker.
+        before = page.eval(status)
         page.eval(f"{example_button('subs', 0, 'Step')}.click()")
-        page.wait(f"!{stepper}.querySelector('.bar button').disabled || !/Stepping/.test({stepper}.querySelector('.status').textContent)")
-        page.wait(f"!/^Stepping…$/.test({stepper}.querySelector('.status').textContent)")
+        page.wait(f"{status} !== {js(before)} && !/^Stepping…$/.test({status})"
+                  f" && !{stepper}.querySelector('.bar button').disabled")
         return page.eval(f"""(() => {{
             const box = {stepper};
             const marked = box.querySelector('.buffer .token, .buffer .failing');
@@ -318,10 +323,13 @@ def an_example_steps_in_place_and_says_what_each_step_did(ctx):
     expect(loop_steps and all(loop_steps), f"loop examples with Step: {loop_steps}")
     loop = f"{example('loops', 0)}.querySelector('.stepper')"
     statuses = []
+    loop_status = f"({loop}?.querySelector('.status')?.textContent ?? null)"
     for _ in range(12):
+        before = page.eval(loop_status)
         page.eval(f"{example_button('loops', 0, 'Step')}.click()")
-        page.wait(f"!/^Stepping…$/.test({loop}.querySelector('.status').textContent) && !{loop}.querySelector('.bar button').disabled || /end|error/.test({loop}.querySelector('.status').textContent)")
-        statuses.append(page.eval(f"{loop}.querySelector('.status').textContent"))
+        page.wait(f"{loop_status} !== {js(before)} && !/^Stepping…$/.test({loop_status})"
+                  f" && !{loop}.querySelector('.bar button').disabled || /end|error/.test({loop_status})")
+        statuses.append(page.eval(loop_status))
     expect(any("LOOP went back to the start of its loop" in s for s in statuses), f"statuses {statuses}")
     return shot(page, "example-stepped-1280-light")
 
