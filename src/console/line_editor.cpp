@@ -192,9 +192,10 @@ LINE_EDITOR::TYPED LINE_EDITOR::read_typed_line(std::string& line)
     int count = 0;
     const char* const text = el_gets(editor, &count);
     const int read_errno = errno;
-    write_to(STDOUT_FILENO, paste_marks_off, sizeof paste_marks_off - 1);
     // Keys typed while the line runs are not echoed: the editor draws them when it reads them.
+    // Set before anything is written, so that echo is off as soon as the line has left.
     (void)::tcsetattr(STDIN_FILENO, TCSANOW, &between_lines);
+    write_to(STDOUT_FILENO, paste_marks_off, sizeof paste_marks_off - 1);
     if (text == nullptr) {
         if (restoring == RESTORING::lines) return TYPED::restore;
         error_number = read_errno;
